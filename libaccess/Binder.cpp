@@ -1,0 +1,61 @@
+#include "Binder.h"
+
+#include <utility>
+
+namespace libaccess {
+
+const char* controllerLibraryFileName() {
+#ifdef _WIN32
+  return "Panelcore.dll";
+#else
+  return "libPanelcore.so";
+#endif
+}
+
+LibraryBinder::LibraryBinder(Program program, std::string searchFolder)
+    : program_(program), searchFolder_(std::move(searchFolder)) {}
+
+bool LibraryBinder::resolveTable(NameTable names) {
+  // Every name is looked up before any result is tested.
+  for (std::size_t i = 0; i < names.count; ++i)
+    setSlotAddress(table_, names.entries[i], DynamicLibrary::resolve(handle_, names.entries[i].name));
+  bool complete = true;
+  for (std::size_t i = 0; i < names.count; ++i)
+    if (!slotAddress(table_, names.entries[i])) complete = false;
+  return complete;
+}
+
+void LibraryBinder::unbind() {
+  DynamicLibrary::release(handle_);
+  handle_ = nullptr;
+  table_ = EntryTable{};  // no entry stays callable after a failed bind
+}
+
+bool LibraryBinder::LoadControllerLibrary() {
+  // A repeated bind loads the library again (raising its load count) and
+  // keeps the earlier load: a bound library stays until the process ends.
+  handle_ = searchFolder_.empty() ? DynamicLibrary::loadByName(controllerLibraryFileName())
+                                  : DynamicLibrary::loadFromFolder(searchFolder_, controllerLibraryFileName());
+  if (!handle_) {
+    table_ = EntryTable{};
+    return false;
+  }
+  const NameTable base = program_ == Program::Setcard ? setcardBaseTable() : timecastTable();
+  if (!resolveTable(base)) {
+    unbind();
+    return false;
+  }
+  return true;
+}
+
+bool LibraryBinder::BindControllerLibrary() {
+  if (!LoadControllerLibrary()) return false;
+  if (program_ == Program::Timecast) return true;
+  if (!resolveTable(setcardExtensionTable())) {
+    unbind();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace libaccess

@@ -1,0 +1,52 @@
+// Run-time binding of the controller library for Setcard and Timecast.
+#pragma once
+
+#include "DynamicLibrary.h"
+#include "EntryTable.h"
+
+#include <string>
+
+namespace libaccess {
+
+// The file name of the controller library on this platform.
+const char* controllerLibraryFileName();
+
+// What a window is handed: a bind step and the entry table it fills.
+// Production code passes a LibraryBinder, tests a fake.
+class ControllerAccess {
+ public:
+  virtual ~ControllerAccess() = default;
+  virtual bool BindControllerLibrary() = 0;
+  virtual const EntryTable& entries() const = 0;
+};
+
+enum class Program { Setcard, Timecast };
+
+class LibraryBinder final : public ControllerAccess {
+ public:
+  // searchFolder empty: the program's own folder, then the loader's search by
+  // bare name. Otherwise only that absolute folder is used (tests).
+  explicit LibraryBinder(Program program, std::string searchFolder = {});
+
+  // First stage: load the library and resolve the base table (Timecast: its
+  // only table). All names are resolved before any is tested; a failure
+  // releases the library and clears the handle.
+  bool LoadControllerLibrary();
+  // Setcard: first stage, then the extension table, all or nothing; a failure
+  // here also releases the first stage. Timecast: the first stage alone.
+  bool BindControllerLibrary() override;
+
+  const EntryTable& entries() const override { return table_; }
+  DynamicLibrary::Handle handle() const { return handle_; }
+
+ private:
+  bool resolveTable(NameTable names);
+  void unbind();
+
+  Program program_;
+  std::string searchFolder_;
+  DynamicLibrary::Handle handle_ = nullptr;
+  EntryTable table_;
+};
+
+}  // namespace libaccess

@@ -1,0 +1,39 @@
+// The application object: an error that escapes an event handler is shown in
+// the exception box and the event loop goes on. runGuarded() covers window
+// creation and the loop: an error there is shown and ends the program.
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+  ~Application() override;
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // The box used for escaping errors (QtDialogs unless replaced).
+  Dialogs& dialogs() { return *dialogs_; }
+  void setDialogs(Dialogs* dialogs) { external_ = dialogs; }
+
+  // Runs body (create the window, run the loop); an escaping error is shown
+  // and gives exit status 1.
+  int runGuarded(const std::function<int()>& body);
+
+ private:
+  void showError(const QString& message);
+
+  std::unique_ptr<Dialogs> dialogs_;
+  Dialogs* external_ = nullptr;
+};
+
+// The text shown for an escaping error.
+QString errorText(std::exception_ptr error);
+
+}  // namespace platform

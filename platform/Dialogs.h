@@ -1,0 +1,66 @@
+// The Dialogs seam: modal message boxes, the application's exception box, a
+// blocking pause and the request to end the application. Windows reach these
+// only through this interface; tests pass RecordingDialogs.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+enum class BoxIcon { None, Warning, Information };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // A modal box with one OK button; returns when the operator has closed it.
+  virtual void messageBox(const QString& text, const QString& caption, BoxIcon icon) = 0;
+  // The application's standard exception box: the message of an error that
+  // escaped an event handler. Modal; the event loop goes on afterwards.
+  virtual void exceptionBox(const QString& message) = 0;
+  // Blocks the calling thread for the given time.
+  virtual void pause(int milliseconds) = 0;
+  // Ends the application after the current event.
+  virtual void requestExit() = 0;
+};
+
+// The real implementation over QMessageBox, QThread and QCoreApplication.
+class QtDialogs final : public Dialogs {
+ public:
+  explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+  void setParent(QWidget* parent) { parent_ = parent; }
+  void messageBox(const QString& text, const QString& caption, BoxIcon icon) override;
+  void exceptionBox(const QString& message) override;
+  void pause(int milliseconds) override;
+  void requestExit() override;
+
+ private:
+  QWidget* parent_;
+};
+
+// Records every request; boxes return at once (answered with OK).
+class RecordingDialogs final : public Dialogs {
+ public:
+  struct Box {
+    QString text;
+    QString caption;
+    BoxIcon icon;
+    bool exception;  // shown through exceptionBox
+  };
+  QList<Box> boxes;
+  QList<int> pauses;
+  int exitRequests = 0;
+  // Runs while a box is "open" (before it is answered), e.g. to deliver events
+  // that arrive during a modal loop.
+  std::function<void(const Box&)> whileOpen;
+
+  void messageBox(const QString& text, const QString& caption, BoxIcon icon) override;
+  void exceptionBox(const QString& message) override;
+  void pause(int milliseconds) override { pauses.append(milliseconds); }
+  void requestExit() override { ++exitRequests; }
+};
+
+}  // namespace platform

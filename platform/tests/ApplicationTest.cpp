@@ -1,0 +1,63 @@
+// The application object shows errors that escape event handlers and goes on.
+#include "platform/Application.h"
+
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+namespace {
+
+class Thrower : public QObject {
+ public:
+  int handled = 0;
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) {
+      ++handled;
+      throw std::runtime_error("'' is not a valid integer value");
+    }
+    return QObject::event(e);
+  }
+};
+
+}  // namespace
+
+class ApplicationTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void errorEscapingAHandlerIsShownAndTheLoopGoesOn() {
+    platform::RecordingDialogs dialogs;
+    static_cast<platform::Application*>(qApp)->setDialogs(&dialogs);
+    Thrower thrower;
+    bool later = false;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QTimer::singleShot(0, [&] { later = true; });
+    QTRY_VERIFY(later);
+    QCOMPARE(thrower.handled, 2);
+    QCOMPARE(dialogs.boxes.size(), 2);
+    QCOMPARE(dialogs.boxes[0].text, QStringLiteral("'' is not a valid integer value"));
+    QVERIFY(dialogs.boxes[0].exception);
+    static_cast<platform::Application*>(qApp)->setDialogs(nullptr);
+  }
+
+  void errorEscapingWindowCreationIsShownAndEndsWithFailure() {
+    platform::RecordingDialogs dialogs;
+    auto* app = static_cast<platform::Application*>(qApp);
+    app->setDialogs(&dialogs);
+    const int status = app->runGuarded([]() -> int { throw std::runtime_error("cannot create window"); });
+    QCOMPARE(status, 1);
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QCOMPARE(dialogs.boxes[0].text, QStringLiteral("cannot create window"));
+    QCOMPARE(app->runGuarded([] { return 7; }), 7);
+    QCOMPARE(dialogs.boxes.size(), 1);
+    app->setDialogs(nullptr);
+  }
+};
+
+int main(int argc, char** argv) {
+  platform::Application app(argc, argv);
+  ApplicationTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "ApplicationTest.moc"
