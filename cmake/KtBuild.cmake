@@ -46,3 +46,24 @@ function(kt_add_qtest target)
   set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${KT_TEST_ENV}")
 endfunction()
+
+# Fuzz build (clang): every library of ours is instrumented for coverage and
+# checked by AddressSanitizer and UndefinedBehaviorSanitizer.
+if(KT_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# kt_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target with its seed
+# corpus in fuzz/corpus/<name>, and a short CTest run over that corpus (label fuzz).
+function(kt_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  kt_warnings(${name})
+  add_dependencies(fuzz_all ${name})
+  add_test(NAME ${name}_short
+    COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run-short $<TARGET_FILE:${name}> ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} 15)
+  set_tests_properties(${name}_short PROPERTIES LABELS fuzz TIMEOUT 120 ENVIRONMENT "${KT_TEST_ENV}")
+endfunction()

@@ -1,0 +1,36 @@
+// The serial frame decoder over arbitrary byte streams fed in arbitrary pieces.
+// Every frame it yields must be well formed and survive a round trip.
+#include "panelcore/wire/Wire.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace panelcore::wire;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // The first byte chooses the piece size, so frames arrive split at every place.
+  const size_t piece = 1 + data[0] % 64;
+  FrameDecoder decoder;
+  size_t fed = 0;
+  for (size_t pos = 1; pos < size; pos += piece) {
+    const size_t n = size - pos < piece ? size - pos : piece;
+    decoder.feed(data + pos, n);
+    fed += n;
+    while (auto frame = decoder.next()) {
+      if (frame->payload.size() > kMaxPayload) std::abort();
+      const std::vector<uint8_t> bytes = encodeFrame(*frame);
+      if (bytes.size() != kFrameOverhead + frame->payload.size()) std::abort();
+      FrameDecoder again;
+      again.feed(bytes.data(), bytes.size());
+      auto back = again.next();
+      if (!back || back->address != frame->address || back->command != frame->command ||
+          back->sequence != frame->sequence || back->payload != frame->payload)
+        std::abort();
+      if (frame->command == kPictureChunk) (void)decodePictureChunk(frame->payload);
+      if (frame->command == (kGetClock | kAnswerBit)) (void)decodeClock(frame->payload.data(), frame->payload.size());
+    }
+    if (decoder.buffered() > fed) std::abort();
+  }
+  return 0;
+}
