@@ -11,12 +11,14 @@ class DynamicLibrary {
   using Handle = void*;
 
   // Loads the controller library by its bare file name with the safe search
-  // order: on Windows the standard order without the current directory; on
-  // POSIX the program's own folder first, then the dynamic loader's search by
-  // bare name. Never a path relative to the current directory. Null on failure.
+  // order: the program's own folder first; then on Windows the system's safe
+  // search (System32 and added folders, no PATH), on POSIX the dynamic
+  // loader's search by bare name. A library that only the current directory
+  // holds is never loaded, nor is a name with a path. Null on failure.
   static Handle loadByName(const std::string& fileName);
 
-  // Loads from the given folder only (absolute path); null on failure.
+  // Loads from the given folder only (an absolute path); null on failure or
+  // for a relative folder.
   static Handle loadFromFolder(const std::string& folder, const std::string& fileName);
 
   static void* resolve(Handle handle, const char* name);

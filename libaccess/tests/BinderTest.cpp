@@ -1,5 +1,6 @@
 // The binder over real shared libraries that export different sets of names.
 #include "libaccess/Binder.h"
+#include "libaccess/tests/BinderCases.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 using libaccess::LibraryBinder;
 using libaccess::Program;
+using libaccess_test::BindCase;
 
 std::string fixtureFolder(const std::string& variant) { return std::string(KT_FIXTURE_DIR) + "/" + variant; }
 std::string fixturePath(const std::string& variant) { return fixtureFolder(variant) + "/libPanelcore.so"; }
@@ -59,14 +61,6 @@ std::string inChild(const std::function<std::string()>& body) {
   return out;
 }
 
-struct BindCase {
-  const char* variant;
-  bool setcardBinds;
-  bool timecastBinds;
-};
-
-void PrintTo(const BindCase& c, std::ostream* os) { *os << c.variant; }
-
 class BindOverFixtures : public ::testing::TestWithParam<BindCase> {};
 
 TEST_P(BindOverFixtures, BindsOnlyWhenEveryNameOfTheProgramsTablesIsExported) {
@@ -105,21 +99,8 @@ TEST_P(BindOverFixtures, BindsOnlyWhenEveryNameOfTheProgramsTablesIsExported) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, BindOverFixtures,
-                         ::testing::Values(BindCase{"all", true, true},                       //
-                                           BindCase{"no-getdata100", false, true},            //
-                                           BindCase{"no-setautopower", true, false},          //
-                                           BindCase{"no-sendpicture", false, true},           //
-                                           BindCase{"no-servertablefindnext", true, true},    //
-                                           BindCase{"lower-case", false, false},              //
-                                           BindCase{"decorated", false, false},               //
-                                           BindCase{"server-table-only", false, false}),
-                         [](const auto& info) {
-                           std::string n = info.param.variant;
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Variants, BindOverFixtures, ::testing::ValuesIn(libaccess_test::kBindCases),
+                         [](const auto& info) { return libaccess_test::caseName(info.param); });
 
 TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
   char dir[] = "/tmp/kt-empty-XXXXXX";

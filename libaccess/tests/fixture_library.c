@@ -4,12 +4,24 @@
  *   FIXTURE_SERVER_TABLE_ONLY  export only the four server-table operations
  *   FIXTURE_LOWER_CASE       export every name in lower case (differs only in case)
  *   FIXTURE_DECORATED        export every name with a leading underscore
- * Unloading appends the library's folder name to $FIXTURE_UNLOAD_LOG. */
+ * Unloading appends the library's folder name to $FIXTURE_UNLOAD_LOG.
+ *
+ * On Windows the functions use the library's __stdcall convention and the
+ * export names come from a .def file written for each variant (see
+ * CMakeLists.txt); a variant linked without one exports the decorated
+ * "PX_Close@0" names that a careless build leaks. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#define FIXTURE_EXPORT
+#define FIXTURE_CALL __stdcall
+#else
 #define FIXTURE_EXPORT __attribute__((visibility("default")))
+#define FIXTURE_CALL
+#endif
 
 #if defined(FIXTURE_LOWER_CASE)
 #define FIXTURE_NAME(name, lower) lower
@@ -20,7 +32,7 @@
 #endif
 
 #define FIXTURE_ENTRY(name, lower) \
-  FIXTURE_EXPORT int32_t FIXTURE_NAME(name, lower)(void) { return 0; }
+  FIXTURE_EXPORT int32_t FIXTURE_CALL FIXTURE_NAME(name, lower)(void) { return 0; }
 
 #if !defined(FIXTURE_OMIT_PX_ComInitial) && !defined(FIXTURE_SERVER_TABLE_ONLY)
 FIXTURE_ENTRY(PX_ComInitial, px_cominitial)
@@ -149,6 +161,29 @@ FIXTURE_ENTRY(PX_ServerTableFindNext, px_servertablefindnext)
 FIXTURE_ENTRY(PX_ServerTableClose, px_servertableclose)
 #endif
 
+#ifdef _WIN32
+/* Only kernel32 calls here: the loader lock is held while DllMain runs. An
+ * unload by FreeLibrary has reserved == NULL; the end of the process does not
+ * count as an unload. */
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  (void)instance;
+  if (reason == DLL_PROCESS_DETACH && reserved == NULL) {
+    char log[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("FIXTURE_UNLOAD_LOG", log, sizeof log);
+    if (n > 0 && n < sizeof log) {
+      HANDLE f = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, NULL);
+      if (f != INVALID_HANDLE_VALUE) {
+        static const char line[] = FIXTURE_VARIANT "\n";
+        DWORD written = 0;
+        WriteFile(f, line, sizeof line - 1, &written, NULL);
+        CloseHandle(f);
+      }
+    }
+  }
+  return TRUE;
+}
+#else
 __attribute__((destructor)) static void fixture_unloaded(void) {
   const char* log = getenv("FIXTURE_UNLOAD_LOG");
   if (!log || !*log) return;
@@ -157,3 +192,4 @@ __attribute__((destructor)) static void fixture_unloaded(void) {
   fputs(FIXTURE_VARIANT "\n", f);
   fclose(f);
 }
+#endif

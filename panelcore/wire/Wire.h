@@ -55,8 +55,11 @@ uint16_t crc16(const uint8_t* data, std::size_t length);
 std::vector<uint8_t> encodeFrame(const Frame& frame);
 
 // Incremental decoder for a byte stream. Bytes before a sync byte, frames with a
-// bad CRC and headers announcing more than kMaxPayload are skipped (counted in
-// discarded()); decoding resumes at the next sync byte.
+// bad CRC and headers announcing more than kMaxPayload are skipped; decoding
+// resumes at the byte after the rejected sync byte, so a frame starting inside a
+// rejected one is still found. discarded() counts the skipped bytes. A stray
+// sync byte whose header announces a plausible length holds decoding until that
+// many bytes are there; a reader that starts a new exchange calls reset().
 class FrameDecoder {
  public:
   void feed(const uint8_t* data, std::size_t length);

@@ -3,6 +3,8 @@
 // addresses (first one first) as dotted texts.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,5 +36,30 @@ struct AdapterListResult {
 // ERROR_BUFFER_OVERFLOW. Linux: getifaddrs plus /sys/class/net, in ascending
 // interface index.
 AdapterListResult adapterList();
+
+// The buffer protocol of the Windows adapter query, kept apart from the system
+// call so that it runs (and is tested) everywhere.
+//
+// query(buffer, size) fills the buffer and answers 0, or answers 111 with
+// *size set to the size it needs, or answers any other failure value.
+// The first buffer has 640 zero bytes; on 111 a zero-filled buffer of the
+// reported size is queried once more, and only once. decode turns the filled
+// buffer into adapters; it runs only after a query answered 0.
+using AdapterInfoQuery = std::function<uint32_t(uint8_t* buffer, uint32_t* size)>;
+using AdapterInfoDecoder = std::function<std::vector<Adapter>(const uint8_t* buffer, uint32_t size)>;
+constexpr uint32_t kAdapterInfoFirstBufferSize = 640;
+constexpr uint32_t kAdapterInfoBufferOverflow = 111;
+AdapterListResult adapterListFromQuery(const AdapterInfoQuery& query, const AdapterInfoDecoder& decode);
+
+#ifndef _WIN32
+// Linux: the adapter type for an interface from its sysfs folder
+// (sysClassNet/name): loopback (sysfs type 772) is 24; wireless (a phy80211 or
+// wireless entry, or DEVTYPE=wlan in uevent) is 71; any other sysfs type 1 is
+// Ethernet, 6 (veth, bridges, taps included); everything else is 1.
+int adapterTypeFromSysfs(const std::string& sysClassNet, const std::string& name);
+
+// Linux: the list as adapterList() builds it, reading types below sysClassNet.
+AdapterListResult adapterListFromSystem(const std::string& sysClassNet);
+#endif
 
 }  // namespace platform

@@ -1,0 +1,11 @@
+# Benchmarks of the controller library: serial framing efficiency, server-table
+# ingest, clock set over UDP and the deadline of a call to a silent card.
+# Loopback and pseudo-terminals only.
+add_executable(bench_panelcore
+  ${CMAKE_CURRENT_LIST_DIR}/panelcore_framing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panelcore_ingest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panelcore_udp_clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panelcore_deadline.cpp)
+set_target_properties(bench_panelcore PROPERTIES AUTOMOC OFF)
+target_link_libraries(bench_panelcore PRIVATE Panelcore panelcore_core panelcore_test_support benchmark::benchmark_main)
+kt_warnings(bench_panelcore)

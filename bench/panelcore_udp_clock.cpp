@@ -1,0 +1,85 @@
+// Clock set over UDP on loopback: the card clock carried by the datagram minus
+// the host clock when it arrives, p50 and p99 over 100 sets. Goal p99 <= 2 ms.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "panelcore/Panelcore.h"
+#include "panelcore/tests/TestSupport.h"
+#include "panelcore/wire/Wire.h"
+
+namespace {
+
+// Milliseconds since the epoch of a clock record read as local time.
+double recordMilliseconds(const panelcore::wire::ClockRecord& c) {
+  std::tm tm{};
+  tm.tm_year = c.year - 1900;
+  tm.tm_mon = c.month - 1;
+  tm.tm_mday = c.day;
+  tm.tm_hour = c.hour;
+  tm.tm_min = c.minute;
+  tm.tm_sec = c.second;
+  tm.tm_isdst = -1;
+  return static_cast<double>(std::mktime(&tm)) * 1000.0 + c.millisecond;
+}
+
+void BM_UdpClockSetOffset(benchmark::State& state) {
+  const int port = panelcore::testing::freeUdpPort();
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    state.SkipWithError("bind failed");
+    return;
+  }
+  std::vector<double> offsets;
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      if (PX_NetInitial(11, "", "127.0.0.1", 0, 1, port) != 0 || PX_SetClock(11) == 0) {
+        state.SkipWithError("set failed");
+        break;
+      }
+      PX_Close(11);
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 1000) != 1) {
+        state.SkipWithError("no datagram");
+        break;
+      }
+      uint8_t buf[64];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      const auto host = std::chrono::system_clock::now();
+      const auto clock = panelcore::wire::decodeClockDatagram(buf, static_cast<std::size_t>(n));
+      if (!clock) {
+        state.SkipWithError("bad datagram");
+        break;
+      }
+      const double hostMs = std::chrono::duration<double, std::milli>(host.time_since_epoch()).count();
+      offsets.push_back(recordMilliseconds(*clock) - hostMs);
+    }
+  }
+  ::close(fd);
+  if (offsets.empty()) return;
+  std::vector<double> magnitude;
+  for (double o : offsets) magnitude.push_back(std::fabs(o));
+  std::sort(magnitude.begin(), magnitude.end());
+  auto pct = [&](double q) { return magnitude[static_cast<std::size_t>(q * (magnitude.size() - 1))]; };
+  state.counters["abs_offset_p50_ms"] = pct(0.50);
+  state.counters["abs_offset_p99_ms"] = pct(0.99);
+  state.counters["goal_p99_ms"] = 2.0;
+  state.counters["sets"] = static_cast<double>(offsets.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_UdpClockSetOffset)->Iterations(1)->Unit(benchmark::kMillisecond);

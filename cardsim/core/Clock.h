@@ -1,0 +1,28 @@
+// Wall-clock helpers: the cards keep local time, as the controller library sends it.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "panelcore/wire/Wire.h"
+
+namespace cardsim {
+
+using WallClock = std::chrono::system_clock;
+using WallTime = WallClock::time_point;
+using MonoClock = std::chrono::steady_clock;
+using MonoTime = MonoClock::time_point;
+
+// The local time of `t` as a clock record (milliseconds truncated). Years outside 2000..2255 are clamped.
+panelcore::wire::ClockRecord toClockRecord(WallTime t);
+// The instant a clock record denotes in local time; nothing for an impossible record.
+std::optional<WallTime> fromClockRecord(const panelcore::wire::ClockRecord& record);
+
+// "HH:MM:SS.mmm" of `t` in local time: the prefix of every log line.
+std::string logTimestamp(WallTime t);
+
+// Milliseconds with three decimals, sign included: "0.412", "-3.000".
+std::string formatMilliseconds(std::chrono::microseconds value);
+
+}  // namespace cardsim

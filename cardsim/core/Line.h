@@ -1,0 +1,62 @@
+// A serial line: the byte stream from the library, the cards listening on it, and the line's timing.
+// Pure logic; the program feeds it what it reads from the pseudo-terminal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cardsim/core/Card.h"
+#include "cardsim/core/Clock.h"
+#include "panelcore/wire/Wire.h"
+
+namespace cardsim {
+
+// Time one byte takes on a line: 10 bits (start, 8 data, stop) at `baud`.
+std::chrono::nanoseconds byteTime(uint32_t baud);
+// How many of `total` bytes sent one every `perByte` from `start` are fully on the line at `now`
+// (byte i is complete at start + (i + 1) * perByte); all of them when perByte is zero.
+std::size_t bytesDue(std::size_t total, MonoTime start, std::chrono::nanoseconds perByte, MonoTime now);
+
+struct LineFrame {
+  panelcore::wire::Frame frame;
+  MonoTime receivedAt;  // when its last byte is in, on a line that takes byteTime() per byte
+  std::size_t wireBytes = 0;
+};
+
+struct CardResult {
+  std::size_t card = 0;  // index into Line::cards()
+  Handled handled;
+};
+
+class Line {
+ public:
+  explicit Line(std::string port) : port_(std::move(port)) {}
+
+  const std::string& port() const { return port_; }
+  std::vector<Card>& cards() { return cards_; }
+  const std::vector<Card>& cards() const { return cards_; }
+  void addCard(const CardSetup& setup) { cards_.emplace_back(setup); }
+
+  // Bytes read from the line at `now`, which was set to `lineBaud`. Returns the frames they complete.
+  // With pacing a frame counts as received once its bytes could have crossed the line at that speed,
+  // measured from the arrival of its first byte; without, at `now`.
+  std::vector<LineFrame> receive(const uint8_t* data, std::size_t length, MonoTime now, uint32_t lineBaud, bool pacing);
+  // Bytes skipped since the last call (noise, damaged frames); log-worthy when not zero.
+  std::size_t takeDiscarded();
+
+  // Hands a received frame to every card it addresses. Frames that are answers (bit 7 set, as when a
+  // line echoes) and frames no card takes are only logged, into `log`.
+  std::vector<CardResult> dispatch(const panelcore::wire::Frame& frame, uint32_t lineBaud, WallTime now,
+                                   std::vector<std::string>& log);
+
+ private:
+  std::string port_;
+  std::vector<Card> cards_;
+  panelcore::wire::FrameDecoder decoder_;
+  MonoTime frameStart_{};
+  std::size_t reportedDiscarded_ = 0;
+};
+
+}  // namespace cardsim

@@ -1,0 +1,104 @@
+// The running simulator: pseudo-terminals and their COMn links for the serial cards, UDP clock
+// sockets, the presence announcer and the flood, all driven by one poll loop on one thread.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardsim/core/Clock.h"
+#include "cardsim/core/Line.h"
+#include "cardsim/core/Options.h"
+
+namespace cardsim {
+
+// Line speed of a termios speed constant (B9600 -> 9600); 0 for one it does not know.
+uint32_t baudOfSpeed(unsigned speed);
+
+class Simulator {
+ public:
+  // Log lines go to `out`, problems to `err`.
+  Simulator(Options options, std::FILE* out, std::FILE* err);
+  ~Simulator();  // closes everything and removes the links
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Creates the pseudo-terminals, links and sockets. False (with the reason on `err`) if any fails.
+  // Blocks SIGINT, SIGTERM and SIGUSR1 in the calling thread; run() takes them from a signalfd.
+  bool setUp();
+  // Prints "ready", then runs until SIGINT or SIGTERM. Returns the exit code.
+  int run();
+
+ private:
+  struct Transmission {
+    std::vector<uint8_t> bytes;
+    std::size_t sent = 0;
+    MonoTime start;
+    std::chrono::nanoseconds perByte{0};
+    std::size_t card = 0;
+    bool commitsConfig = false;
+  };
+  struct SerialLine {
+    explicit SerialLine(std::string port) : line(std::move(port)) {}
+    Line line;
+    int master = -1;
+    int slave = -1;  // held open so the line stays up between the library's opens
+    std::string device;
+    std::string link;
+    std::deque<Transmission> queue;
+  };
+  struct UdpClock {
+    Endpoint endpoint;
+    int fd = -1;
+  };
+
+  void log(const std::string& text);
+  void logAll(const std::vector<std::string>& lines);
+  void at(MonoTime when, std::function<void()> action);
+
+  bool openLine(SerialLine& line);
+  uint32_t lineBaud(const SerialLine& line) const;
+  void readLine(SerialLine& line);
+  void process(SerialLine& line, const panelcore::wire::Frame& frame, uint32_t baud);
+  void pump(SerialLine& line);
+  void dumpPicture(const std::string& port, const StoredPicture& picture);
+
+  bool openUdpClock(UdpClock& clock);
+  void readUdpClock(UdpClock& clock);
+
+  bool openAnnouncer();
+  void announce();
+  void setSilent(bool silent);
+  void floodTick();
+  void summary();
+  void removeLinks();
+
+  Options options_;
+  std::FILE* out_;
+  std::FILE* err_;
+  std::vector<std::unique_ptr<SerialLine>> lines_;
+  std::vector<UdpClock> udpClocks_;
+  int announceFd_ = -1;
+  sockaddr_in announceTarget_{};
+  int floodFd_ = -1;
+  int signalFd_ = -1;
+  bool silent_ = false;
+  bool stop_ = false;
+  bool flooding_ = false;
+  MonoTime floodStart_{};
+  std::multimap<MonoTime, std::function<void()>> timers_;
+
+  struct Counters {
+    unsigned long long frames = 0, answers = 0, udpClock = 0, announced = 0, floodSent = 0, floodFailed = 0,
+                       pictures = 0;
+  } counts_, lastSummary_;
+};
+
+}  // namespace cardsim

@@ -1,0 +1,539 @@
+// The cardsim program end to end: real pseudo-terminals and loopback UDP, driven by a raw client
+// built on the wire codec.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "CaseName.h"
+#include "cardsim/testing/CardsimProcess.h"
+#include "cardsim/testing/RawPort.h"
+#include "panelcore/wire/Wire.h"
+
+namespace cardsim::testing {
+namespace {
+
+namespace wire = panelcore::wire;
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+constexpr auto kAnswerWait = 5000ms;  // generous: the answer normally takes well under a millisecond
+
+// A UDP socket bound to 127.0.0.1 on a free port, for receiving what cardsim sends.
+class UdpReceiver {
+ public:
+  UdpReceiver() {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int size = 4 << 20;
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+      throw std::runtime_error("cannot bind a receiver");
+    }
+    port_ = ntohs(a.sin_port);
+  }
+  ~UdpReceiver() { close(fd_); }
+  int port() const { return port_; }
+  std::string target() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  struct Datagram {
+    std::vector<uint8_t> bytes;
+    uint16_t fromPort = 0;
+  };
+  // The next datagram within `timeout`.
+  std::optional<Datagram> receive(milliseconds timeout) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+    uint8_t buffer[2048];
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n < 0) return std::nullopt;
+    return Datagram{std::vector<uint8_t>(buffer, buffer + n), ntohs(from.sin_port)};
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+void sendUdp(int port, const std::vector<uint8_t>& bytes) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  close(fd);
+}
+
+std::vector<uint8_t> configBlock(uint8_t address, uint32_t baud) {
+  std::vector<uint8_t> block(80, 0x33);
+  block[21] = address;
+  for (int i = 0; i < 4; ++i) block[28 + i] = static_cast<uint8_t>(baud >> (8 * i));
+  return block;
+}
+
+class CardsimProgram : public ::testing::Test {
+ protected:
+  std::string link(const std::string& name) const { return box.portsDir() + "/" + name; }
+  std::vector<std::string> withPorts(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--ports", box.portsDir()});
+    return args;
+  }
+  TestSandbox box;
+};
+
+// ---- Start, links, stop -------------------------------------------------------------
+
+class StopSignals : public CardsimProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignals, ReadyAfterLinksExistAndLinksGoAwayOnStop) {
+  CardsimProcess sim(withPorts({"--card", "COM1:address=0", "--card", "COM3:address=2,baud=9600"}), box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  for (const char* name : {"COM1", "COM3"}) {
+    std::error_code error;
+    ASSERT_TRUE(fs::is_symlink(link(name), error)) << name << "\n" << sim.diagnostics();
+    const std::string target = fs::read_symlink(link(name)).string();
+    EXPECT_EQ(target.rfind("/dev/pts/", 0), 0u) << target;
+    struct stat s {};
+    ASSERT_EQ(stat(link(name).c_str(), &s), 0);
+    EXPECT_TRUE(S_ISCHR(s.st_mode));
+  }
+  ASSERT_TRUE(sim.sendSignal(GetParam()));
+  const auto status = sim.waitForExit();
+  ASSERT_TRUE(status) << sim.diagnostics();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << sim.diagnostics();
+  EXPECT_TRUE(sim.waitForLine("stopping", 0ms));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link("COM1"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link("COM3"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+TEST_F(CardsimProgram, PortsFolderComesFromTheEnvironment) {
+  CardsimProcess sim({"--card", "COM4", "--no-pacing"}, box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  EXPECT_TRUE(fs::is_symlink(link("COM4")));
+}
+
+TEST_F(CardsimProgram, LiveLinkOfAnotherSimulatorIsLeftAlone) {
+  CardsimProcess first(withPorts({"--card", "COM1"}), box.environment());
+  ASSERT_TRUE(first.start()) << first.diagnostics();
+  const auto target = fs::read_symlink(link("COM1"));
+  CardsimProcess second(withPorts({"--card", "COM1"}), box.environment());
+  ASSERT_TRUE(second.launch());
+  const auto status = second.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_NE(second.stderrText().find("COM1 exists already"), std::string::npos) << second.diagnostics();
+  EXPECT_EQ(fs::read_symlink(link("COM1")), target);
+  EXPECT_TRUE(first.running());
+}
+
+TEST_F(CardsimProgram, DanglingLinkFromAKilledRunIsReplaced) {
+  fs::create_symlink("/dev/pts/does-not-exist", link("COM2"));
+  CardsimProcess sim(withPorts({"--card", "COM2"}), box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  EXPECT_EQ(fs::read_symlink(link("COM2")).string().rfind("/dev/pts/", 0), 0u);
+  EXPECT_NE(fs::read_symlink(link("COM2")).string(), "/dev/pts/does-not-exist");
+}
+
+struct BadCommandLine {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class BadCommandLines : public CardsimProgram, public ::testing::WithParamInterface<BadCommandLine> {};
+
+TEST_P(BadCommandLines, ExitWithStatus2AndAReasonAndCreateNothing) {
+  CardsimProcess sim(withPorts(GetParam().args), box.environment());
+  ASSERT_TRUE(sim.launch());
+  const auto status = sim.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 2);
+  EXPECT_NE(sim.stderrText().find(GetParam().message), std::string::npos) << sim.diagnostics();
+  EXPECT_TRUE(fs::is_empty(box.portsDir()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadCommandLines,
+                         ::testing::Values(BadCommandLine{{"--card", "COM1:baud=1234"}, "baud must be"},
+                                           BadCommandLine{{"--card", "COM1", "--frobnicate"}, "unknown option"},
+                                           BadCommandLine{{"--announce", "10.0.0.1:5000", "--controllers", "1"},
+                                                          "not a loopback address"}));
+
+TEST_F(CardsimProgram, HelpDescribesTheCommandLine) {
+  CardsimProcess sim({"--help"});
+  ASSERT_TRUE(sim.launch());
+  const auto status = sim.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(sim.waitForLine("Usage: cardsim", 0ms));
+  EXPECT_TRUE(sim.waitForLine("--card COMn", 0ms));
+}
+
+// ---- Serial cards -----------------------------------------------------------------------
+
+class Pacing : public CardsimProgram, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::vector<std::string> args(std::vector<std::string> more) const {
+    more = withPorts(std::move(more));
+    if (!GetParam()) more.push_back("--no-pacing");
+    return more;
+  }
+};
+
+TEST_P(Pacing, GetClockIsAnsweredAtTheCardsBaudAndNotAtAnother) {
+  CardsimProcess sim(args({"--card", "COM1:address=3,baud=9600"}), box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  RawPort port(link("COM1"), 9600);
+
+  port.send(port.request(3, wire::kGetClock));
+  const auto answer = port.receive(kAnswerWait);
+  ASSERT_TRUE(answer) << sim.diagnostics();
+  EXPECT_EQ(answer->address, 3);
+  EXPECT_EQ(answer->command, wire::kGetClock | wire::kAnswerBit);
+  const auto record = wire::decodeClock(answer->payload.data(), answer->payload.size());
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(sim.waitForLine("card COM1 addr=3 GET_CLOCK -> answered"));
+
+  port.setBaud(38400);
+  const std::size_t mark = sim.lineCount();
+  port.send(port.request(3, wire::kGetClock));
+  ASSERT_TRUE(
+      sim.waitForLine("card COM1 addr=3 GET_CLOCK -> ignored (line at 38400 baud, card at 9600)", kAnswerWait, mark))
+      << sim.diagnostics();
+  EXPECT_TRUE(port.collect(300ms).empty());
+}
+
+TEST_P(Pacing, ConfigWriteSwitchesAddressAndBaudOnceAcknowledged) {
+  CardsimProcess sim(args({"--card", "COM1:address=0,baud=38400"}), box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  RawPort port(link("COM1"), 38400);
+
+  port.send(port.request(0, wire::kGetSysConfig));
+  const auto read = port.receive(kAnswerWait);
+  ASSERT_TRUE(read) << sim.diagnostics();
+  ASSERT_EQ(read->payload.size(), 80u);
+  EXPECT_EQ(read->payload[21], 0);
+  EXPECT_EQ(read->payload[29], 0x96);  // 38400 = 00 96 00 00
+
+  const auto block = configBlock(6, 115200);
+  port.send(port.request(0, wire::kSendSysConfig, block));
+  const auto ack = port.receive(kAnswerWait);
+  ASSERT_TRUE(ack) << sim.diagnostics();
+  EXPECT_EQ(ack->address, 0);  // acknowledged under the old address
+  EXPECT_EQ(ack->command, wire::kSendSysConfig | wire::kAnswerBit);
+  ASSERT_TRUE(sim.waitForLine("card COM1 CONFIG address=6 baud=115200")) << sim.diagnostics();
+
+  // The old address and speed no longer reach it.
+  std::size_t mark = sim.lineCount();
+  port.send(port.request(0, wire::kGetClock));
+  ASSERT_TRUE(sim.waitForLine("line COM1 addr=0 GET_CLOCK -> no card at this address", kAnswerWait, mark));
+  EXPECT_FALSE(port.receive(200ms));
+
+  port.setBaud(115200);
+  port.send(port.request(6, wire::kGetSysConfig));
+  const auto after = port.receive(kAnswerWait);
+  ASSERT_TRUE(after) << sim.diagnostics();
+  EXPECT_EQ(after->address, 6);
+  EXPECT_EQ(after->payload, block);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Pacing, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Paced" : "Unpaced"; });
+
+TEST_F(CardsimProgram, PictureIsStoredLoggedAndDumped) {
+  const std::string dump = box.root() + "/pictures";
+  CardsimProcess sim(withPorts({"--card", "COM2:address=1,baud=115200", "--no-pacing", "--dump-pictures", dump}),
+                     box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  RawPort port(link("COM2"), 115200);
+  std::vector<uint8_t> picture(3000);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i ^ (i >> 8));
+  for (std::size_t offset = 0; offset < picture.size(); offset += wire::kMaxChunkData) {
+    const std::size_t n = std::min(wire::kMaxChunkData, picture.size() - offset);
+    wire::PictureChunk chunk{9, static_cast<uint16_t>(picture.size()), static_cast<uint16_t>(offset),
+                             std::vector<uint8_t>(picture.begin() + static_cast<std::ptrdiff_t>(offset),
+                                                  picture.begin() + static_cast<std::ptrdiff_t>(offset + n))};
+    port.send(port.request(1, wire::kPictureChunk, wire::encodePictureChunk(chunk)));
+    const auto answer = port.receive(kAnswerWait);
+    ASSERT_TRUE(answer) << sim.diagnostics();
+    EXPECT_EQ(answer->command, wire::kPictureChunk | wire::kAnswerBit);
+  }
+  const auto line = sim.waitForLine("card COM2 PICTURE number=9 bytes=3000 crc32=");
+  ASSERT_TRUE(line) << sim.diagnostics();
+  std::ifstream file(dump + "/COM2-9.bin", std::ios::binary);
+  const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored, picture);
+}
+
+TEST_F(CardsimProgram, BroadcastClockSetReachesEveryCardOnTheLineAndNoneAnswers) {
+  CardsimProcess sim(withPorts({"--card", "COM1:address=0", "--card", "COM1:address=1", "--no-pacing"}),
+                     box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  RawPort port(link("COM1"), 38400);
+  std::vector<uint8_t> record(8);
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  wire::encodeClock({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                     std::min(local.tm_sec, 59), 0},
+                    record.data());
+  port.send(port.request(255, wire::kSetClock, record));
+  EXPECT_EQ(sim.waitForCount("card COM1 addr=", 2), 2u);
+  EXPECT_TRUE(sim.waitForLine("clock COM1 addr=0 offset_ms=")) << sim.diagnostics();
+  EXPECT_TRUE(sim.waitForLine("clock COM1 addr=1 offset_ms=")) << sim.diagnostics();
+  EXPECT_EQ(sim.countLines("SET_CLOCK -> broadcast, not answered"), 2u);
+  EXPECT_TRUE(port.collect(300ms).empty());
+}
+
+TEST_F(CardsimProgram, NoiseOnTheLineIsDiscardedAndTheNextFrameAnswered) {
+  CardsimProcess sim(withPorts({"--card", "COM1", "--no-pacing"}), box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  RawPort port(link("COM1"), 38400);
+  port.sendBytes({0x00, 0xA5, 0x00, 0x01, 0x01, 0xFF, 0xFF, 0x12, 0x34});
+  port.send(port.request(0, wire::kGetClock));
+  ASSERT_TRUE(port.receive(kAnswerWait)) << sim.diagnostics();
+  EXPECT_TRUE(sim.waitForLine("line COM1 discarded")) << sim.diagnostics();
+}
+
+// Faults as the program puts them on the line.
+struct WireFault {
+  const char* name;
+  const char* setting;
+  bool validFrame;        // a valid frame arrives
+  uint8_t answerAddress;  // from this address
+  uint8_t answerCommand;
+  const char* logged;
+};
+
+class WireFaults : public CardsimProgram, public ::testing::WithParamInterface<WireFault> {};
+
+TEST_P(WireFaults, ReachTheLine) {
+  const WireFault& c = GetParam();
+  CardsimProcess sim(withPorts({"--card", std::string("COM1:address=4,") + c.setting, "--no-pacing"}),
+                     box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  RawPort port(link("COM1"), 38400);
+  port.send(port.request(4, wire::kSendSysConfig, configBlock(4, 38400)));
+  if (c.validFrame) {
+    const auto answer = port.receive(kAnswerWait);
+    ASSERT_TRUE(answer) << sim.diagnostics();
+    EXPECT_EQ(answer->address, c.answerAddress);
+    EXPECT_EQ(answer->command, c.answerCommand);
+  }
+  ASSERT_TRUE(sim.waitForLine(c.logged)) << sim.diagnostics();
+  if (!c.validFrame) {
+    EXPECT_FALSE(port.receive(300ms)) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WireFaults,
+    ::testing::Values(WireFault{"none", "baud=38400", true, 4, 0x84, "SEND_SYSCONFIG address=4 baud=38400 -> answered"},
+                      WireFault{"no answer", "no-answer", false, 0, 0, "-> not answered (fault no-answer)"},
+                      WireFault{"bad crc", "bad-crc", false, 0, 0, "-> answered (fault bad-crc)"},
+                      WireFault{"truncate", "truncate", false, 0, 0, "-> answered (fault truncate)"},
+                      WireFault{"other address", "other-address", true, 5, 0x84, "(fault other-address)"},
+                      WireFault{"refuse config", "refuse-config", true, 4, wire::kNak, "-> nak refused"},
+                      WireFault{"silent config", "silent-config", false, 0, 0, "card COM1 CONFIG address=4"},
+                      WireFault{"delay", "delay=200", true, 4, 0x84, "(fault delay=200)"},
+                      WireFault{"slow bytes", "slow-bytes=5", true, 4, 0x84, "(fault slow-bytes=5)"}),
+    CaseName());
+
+// ---- UDP ------------------------------------------------------------------------------
+
+TEST_F(CardsimProgram, UdpClockDatagramSetsTheClockAndReportsTheOffset) {
+  const int port = freeUdpPort();
+  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
+  CardsimProcess sim({"--udp-clock", endpoint}, box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+
+  // A clock two minutes ahead of the host's.
+  const auto ahead = system_clock::now() + minutes(2);
+  const std::time_t t = system_clock::to_time_t(ahead);
+  std::tm local{};
+  localtime_r(&t, &local);
+  sendUdp(port, wire::encodeClockDatagram({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                           local.tm_min, std::min(local.tm_sec, 59), 0}));
+  std::smatch m;
+  const auto line = sim.waitForMatch(std::regex("udpclock " + endpoint + " offset_ms=(-?[0-9]+\\.[0-9]{3}) from="));
+  ASSERT_TRUE(line) << sim.diagnostics();
+  ASSERT_TRUE(std::regex_search(*line, m, std::regex("offset_ms=(-?[0-9.]+)")));
+  const double offset = std::stod(m[1]);
+  EXPECT_GT(offset, 110000.0) << *line;
+  EXPECT_LT(offset, 130000.0) << *line;
+
+  // Not a clock datagram: reported, nothing else happens.
+  sendUdp(port, {'K', 'T', 'C', 'K', 1, 26, 13});
+  EXPECT_TRUE(sim.waitForLine("udpclock " + endpoint + " rejected 7 bytes")) << sim.diagnostics();
+  EXPECT_TRUE(sim.running());
+}
+
+TEST_F(CardsimProgram, ControllersAnnounceThemselvesAndGoSilent) {
+  UdpReceiver receiver;
+  CardsimProcess sim(
+      {"--announce", receiver.target(), "--controllers", "3", "--controller",
+       "name=Lobby,mac=00-1A-2B-03-04-FF,lan=192.168.1.20,type=3,time=9:5", "--interval", "100", "--start-silent"},
+      box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  const auto intro = sim.waitForMatch(std::regex("announce to=127\\.0\\.0\\.1:[0-9]+ from_port=([0-9]+)"), 0ms);
+  ASSERT_TRUE(intro) << sim.diagnostics();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(*intro, m, std::regex("from_port=([0-9]+)")));
+  const int fromPort = std::stoi(m[1]);
+
+  // Silent from the start: nothing arrives until SIGUSR1.
+  EXPECT_FALSE(receiver.receive(400ms));
+  ASSERT_TRUE(sim.sendSignal(SIGUSR1));
+  ASSERT_TRUE(sim.waitForLine("announce resumed")) << sim.diagnostics();
+
+  std::map<std::string, wire::Presence> seen;
+  const auto deadline = steady_clock::now() + 10s;
+  while (seen.size() < 4 && steady_clock::now() < deadline) {
+    const auto d = receiver.receive(1000ms);
+    if (!d) continue;
+    EXPECT_EQ(d->fromPort, fromPort);
+    const auto p = wire::decodePresence(d->bytes.data(), d->bytes.size());
+    ASSERT_TRUE(p) << "not a presence datagram";
+    seen[std::string(reinterpret_cast<const char*>(p->name), strnlen(reinterpret_cast<const char*>(p->name), 16))] = *p;
+  }
+  ASSERT_EQ(seen.size(), 4u) << sim.diagnostics();
+  for (int i = 1; i <= 3; ++i) {
+    const std::string name = "Sign-000" + std::to_string(i);
+    ASSERT_EQ(seen.count(name), 1u) << name;
+    EXPECT_EQ(seen[name].mac[5], i);
+    EXPECT_EQ(seen[name].typeCode, i - 1);
+  }
+  const wire::Presence& lobby = seen["Lobby"];
+  EXPECT_EQ(lobby.mac[0], 0x00);
+  EXPECT_EQ(lobby.mac[1], 0x1A);
+  EXPECT_EQ(lobby.lanIp[0], 192);
+  EXPECT_EQ(lobby.lanIp[3], 20);
+  EXPECT_EQ(lobby.typeCode, 3);
+  EXPECT_EQ(lobby.hour, 9);
+  EXPECT_EQ(lobby.minute, 5);
+  EXPECT_TRUE(sim.waitForLine("announce mac=00-1A-2B-03-04-FF name=Lobby type=3 time=09:05 -> sent"));
+
+  // Silent again: once the line is out and the socket drained, nothing more comes.
+  ASSERT_TRUE(sim.sendSignal(SIGUSR1));
+  ASSERT_TRUE(sim.waitForLine("announce silent")) << sim.diagnostics();
+  while (receiver.receive(50ms)) {
+  }
+  EXPECT_FALSE(receiver.receive(500ms));
+}
+
+TEST_F(CardsimProgram, SilentAfterStopsTheAnnouncements) {
+  UdpReceiver receiver;
+  CardsimProcess sim(
+      {"--announce", receiver.target(), "--controllers", "1", "--interval", "50", "--silent-after", "300", "--quiet"},
+      box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  EXPECT_TRUE(receiver.receive(5000ms)) << sim.diagnostics();
+  ASSERT_TRUE(sim.waitForLine("announce silent")) << sim.diagnostics();
+  while (receiver.receive(50ms)) {
+  }
+  EXPECT_FALSE(receiver.receive(500ms));
+  EXPECT_EQ(sim.countLines("announce mac="), 0u);  // --quiet: summaries only
+}
+
+TEST_F(CardsimProgram, FloodCyclesThroughDistinctMacsAndReportsItsCount) {
+  UdpReceiver receiver;
+  CardsimProcess sim(
+      {"--announce", receiver.target(), "--flood", "20000", "--flood-macs", "50", "--flood-duration", "400", "--quiet"},
+      box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  std::set<uint32_t> macs;
+  std::size_t received = 0;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) {
+      const auto d = receiver.receive(100ms);
+      if (!d) continue;
+      const auto p = wire::decodePresence(d->bytes.data(), d->bytes.size());
+      if (!p) continue;
+      ++received;
+      macs.insert(static_cast<uint32_t>(p->mac[3]) << 16 | p->mac[4] << 8 | p->mac[5]);
+    }
+  });
+  const auto doneLine = sim.waitForMatch(std::regex("flood done sent=([0-9]+) failed=([0-9]+)"));
+  std::this_thread::sleep_for(300ms);  // let the reader drain what is still queued
+  done = true;
+  reader.join();
+  ASSERT_TRUE(doneLine) << sim.diagnostics();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(*doneLine, m, std::regex("sent=([0-9]+)")));
+  const std::size_t sent = std::stoul(m[1]);
+  EXPECT_GT(sent, 0u);
+  EXPECT_LE(received, sent);
+  EXPECT_GT(received, 0u);
+  EXPECT_EQ(macs.size(), 50u);
+  EXPECT_EQ(*macs.begin(), 1u);
+  EXPECT_EQ(*macs.rbegin(), 50u);
+  EXPECT_TRUE(sim.waitForLine("summary frames=")) << sim.diagnostics();
+}
+
+// ---- The test helper itself -------------------------------------------------------------
+
+TEST(CardsimProcessHelper, ReportsAProgramThatEndsBeforeReady) {
+  CardsimProcess sim({"--card", "COM1:address=999"});
+  EXPECT_FALSE(sim.start(5000ms));
+  EXPECT_TRUE(sim.exitStatus());
+  EXPECT_NE(sim.diagnostics().find("address must be 0 .. 254"), std::string::npos) << sim.diagnostics();
+}
+
+TEST(CardsimProcessHelper, ReportsAMissingProgram) {
+  CardsimProcess sim({}, {}, "/nonexistent/cardsim");
+  EXPECT_FALSE(sim.start(1000ms));
+  EXPECT_NE(sim.diagnostics().find("cannot start /nonexistent/cardsim"), std::string::npos) << sim.diagnostics();
+}
+
+TEST(CardsimProcessHelper, SandboxFoldersAreSeparateAndRemoved) {
+  std::string root;
+  {
+    TestSandbox a, b;
+    root = a.root();
+    EXPECT_NE(a.portsDir(), b.portsDir());
+    for (const std::string& dir : {a.portsDir(), a.runtimeDir(), a.configDir()}) EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_EQ(fs::status(a.runtimeDir()).permissions() & fs::perms::all, fs::perms::owner_all);
+    const auto env = a.environment();
+    EXPECT_EQ(env[0], "PANELCORE_PORTS=" + a.portsDir());
+  }
+  EXPECT_FALSE(fs::exists(root));
+}
+
+TEST(CardsimProcessHelper, FreeUdpPortCanBeBound) {
+  const int port = freeUdpPort();
+  ASSERT_GT(port, 0);
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  close(fd);
+}
+
+}  // namespace
+}  // namespace cardsim::testing

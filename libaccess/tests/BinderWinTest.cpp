@@ -1,0 +1,373 @@
+// The binder over real DLLs on Windows (run under Wine here): the same table of
+// fixture libraries as on POSIX, and where a bind by bare name looks for
+// Panelcore.dll. A bound library stays loaded until its process ends, so every
+// case that binds runs in a child process of this program ("--child" below).
+#include "libaccess/Binder.h"
+#include "libaccess/tests/BinderCases.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using libaccess::DynamicLibrary;
+using libaccess::LibraryBinder;
+using libaccess::Program;
+using libaccess_test::BindCase;
+
+constexpr const char* kDllName = "Panelcore.dll";
+
+std::string selfPath() {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
+}
+
+std::string fixtureFolder(const std::string& variant) {
+  return DynamicLibrary::executableFolder() + "\\fixtures\\" + variant;
+}
+std::string fixturePath(const std::string& variant) { return fixtureFolder(variant) + "\\" + kDllName; }
+
+bool isLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
+
+std::string modulePath(DynamicLibrary::Handle handle) {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(handle), path, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
+}
+
+bool samePath(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+bool tableIsEmpty(const libaccess::EntryTable& table) {
+  static const libaccess::EntryTable empty{};
+  return std::memcmp(&table, &empty, sizeof table) == 0;
+}
+
+void* exported(DynamicLibrary::Handle handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A new folder in the temp folder, removed with its files at the end of scope.
+class TempFolder {
+ public:
+  TempFolder() {
+    char base[MAX_PATH];
+    const DWORD n = GetTempPathA(MAX_PATH, base);
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
+      const std::string candidate = std::string(base, n) + "kt-binder-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                    std::to_string(++serial);
+      if (CreateDirectoryA(candidate.c_str(), nullptr)) path_ = candidate;
+    }
+  }
+  ~TempFolder() {
+    if (path_.empty()) return;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA(file(found.cFileName).c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(path_.c_str());
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+};
+
+// ---- Child side ---------------------------------------------------------------
+
+Program programNamed(const std::string& name) { return name == "Setcard" ? Program::Setcard : Program::Timecast; }
+
+// Binds one program over one fixture and checks what the bind left behind.
+std::string childBind(const std::vector<std::string>& args) {
+  if (args.size() != 3) return " bad arguments";
+  const Program program = programNamed(args[0]);
+  const std::string variant = args[1];
+  const bool expected = args[2] == "binds";
+  std::ostringstream f;
+  TempFolder logFolder;
+  if (!logFolder.ok()) return " no temp folder";
+  const std::string logName = logFolder.file("unload.log");
+  SetEnvironmentVariableA("FIXTURE_UNLOAD_LOG", logName.c_str());
+
+  LibraryBinder binder(program, fixtureFolder(variant));
+  const bool bound = binder.BindControllerLibrary();
+  if (bound != expected) f << " bind returned " << bound;
+  if (bound) {
+    if (!binder.handle()) f << " bound with a null handle";
+    if (reinterpret_cast<void*>(binder.entries().PX_ComInitial) != exported(binder.handle(), "PX_ComInitial"))
+      f << " PX_ComInitial slot is not the library's address";
+    if (!isLoaded(fixturePath(variant))) f << " bound library is not loaded";
+  } else {
+    if (binder.handle()) f << " refused bind left a handle";
+    if (!tableIsEmpty(binder.entries())) f << " refused bind left callable entries";
+    if (isLoaded(fixturePath(variant))) f << " refused library is still loaded";
+    std::string line = readFile(logName);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line != variant) f << " no unload recorded (got '" << line << "')";
+  }
+  SetEnvironmentVariableA("FIXTURE_UNLOAD_LOG", nullptr);
+  return f.str();
+}
+
+std::string childFirstStage(const std::vector<std::string>&) {
+  std::ostringstream f;
+  LibraryBinder binder(Program::Setcard, fixtureFolder("no-getdata100"));
+  if (!binder.LoadControllerLibrary()) f << " first stage failed";
+  if (!binder.entries().PX_ComInitial) f << " first stage left PX_ComInitial empty";
+  if (binder.entries().PX_GetSysConfig) f << " first stage resolved an extension name";
+  if (!binder.handle()) f << " first stage left no handle";
+  return f.str();
+}
+
+std::string childRepeatedBind(const std::vector<std::string>&) {
+  std::ostringstream f;
+  LibraryBinder binder(Program::Setcard, fixtureFolder("all"));
+  if (!binder.BindControllerLibrary()) f << " first bind failed";
+  const libaccess::EntryTable first = binder.entries();
+  const void* firstHandle = binder.handle();
+  if (!binder.BindControllerLibrary()) f << " second bind failed";
+  if (std::memcmp(&first, &binder.entries(), sizeof first) != 0) f << " addresses differ";
+  if (binder.handle() != firstHandle) f << " handle differs";
+  return f.str();
+}
+
+std::string childEverySlot(const std::vector<std::string>&) {
+  std::ostringstream f;
+  LibraryBinder setcard(Program::Setcard, fixtureFolder("all"));
+  LibraryBinder timecast(Program::Timecast, fixtureFolder("all"));
+  if (!setcard.BindControllerLibrary() || !timecast.BindControllerLibrary()) return " bind failed";
+  struct Check {
+    const LibraryBinder& binder;
+    libaccess::NameTable table;
+  };
+  for (const Check& c : {Check{setcard, libaccess::setcardBaseTable()},
+                         Check{setcard, libaccess::setcardExtensionTable()},
+                         Check{timecast, libaccess::timecastTable()}})
+    for (std::size_t i = 0; i < c.table.count; ++i)
+      if (libaccess::slotAddress(c.binder.entries(), c.table.entries[i]) !=
+          exported(c.binder.handle(), c.table.entries[i].name))
+        f << " " << c.table.entries[i].name;
+  return f.str();
+}
+
+// The production bind (no search folder). Reports "refused", or "bound " and
+// the path of the module it loaded.
+std::string childSearch(const std::vector<std::string>&) {
+  LibraryBinder binder(Program::Timecast);
+  if (!binder.BindControllerLibrary()) return "refused";
+  return "bound " + modulePath(binder.handle());
+}
+
+// Run with the current directory holding a Panelcore.dll: no relative folder
+// or path reaches it.
+std::string childRelativePaths(const std::vector<std::string>& args) {
+  if (args.size() != 1) return " bad arguments";
+  std::ostringstream f;
+  const std::string up = "..\\" + args[0];
+  if (DynamicLibrary::loadFromFolder(".", kDllName)) f << " accepted the folder '.'";
+  if (DynamicLibrary::loadFromFolder(up, kDllName)) f << " accepted the folder " << up;
+  if (DynamicLibrary::loadByName(std::string(".\\") + kDllName)) f << " accepted .\\" << kDllName;
+  if (DynamicLibrary::loadByName(up + "\\" + kDllName)) f << " accepted " << up << "\\" << kDllName;
+  if (DynamicLibrary::loadByName(kDllName)) f << " loaded the bare name from the current directory";
+  return f.str();
+}
+
+int childMain(const std::string& reportFile, const std::string& mode, const std::vector<std::string>& args) {
+  struct Mode {
+    const char* name;
+    std::string (*run)(const std::vector<std::string>&);
+  };
+  static const Mode kModes[] = {{"bind", childBind},
+                                {"first-stage", childFirstStage},
+                                {"repeated-bind", childRepeatedBind},
+                                {"every-slot", childEverySlot},
+                                {"search", childSearch},
+                                {"relative-paths", childRelativePaths}};
+  std::string report = " unknown mode " + mode;
+  for (const Mode& m : kModes)
+    if (mode == m.name) report = m.run(args);
+  std::ofstream out(reportFile, std::ios::binary | std::ios::trunc);
+  out << report;
+  return out ? 0 : 3;
+}
+
+// ---- Parent side --------------------------------------------------------------
+
+struct ChildRun {
+  std::string problem;  // empty when the child ran and exited with 0
+  std::string report;
+};
+
+// Runs `exe --child REPORT args...` in the folder cwd (empty: this one's) and
+// returns what it reported.
+ChildRun runChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd = {}) {
+  TempFolder out;
+  if (!out.ok()) return {"no temp folder", {}};
+  const std::string reportFile = out.file("report.txt");
+  std::string command = "\"" + exe + "\" --child \"" + reportFile + "\"";
+  for (const std::string& a : args) command += " \"" + a + "\"";
+  std::vector<char> commandLine(command.begin(), command.end());
+  commandLine.push_back('\0');
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      cwd.empty() ? nullptr : cwd.c_str(), &startup, &process))
+    return {"CreateProcessA failed with " + std::to_string(GetLastError()), {}};
+  ChildRun run;
+  if (WaitForSingleObject(process.hProcess, 50000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 10000);
+    run.problem = "child did not finish";
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  if (run.problem.empty() && code != 0) run.problem = "child exited with " + std::to_string(code);
+  run.report = readFile(reportFile);
+  return run;
+}
+
+ChildRun runHere(const std::vector<std::string>& args) { return runChild(selfPath(), args); }
+
+class BindOverFixtures : public ::testing::TestWithParam<BindCase> {};
+
+TEST_P(BindOverFixtures, BindsOnlyWhenEveryNameOfTheProgramsTablesIsExported) {
+  const BindCase c = GetParam();
+  ASSERT_EQ(GetFileAttributesA(fixturePath(c.variant).c_str()) != INVALID_FILE_ATTRIBUTES, true)
+      << "missing fixture " << fixturePath(c.variant);
+  for (const char* who : {"Setcard", "Timecast"}) {
+    const bool expected = std::strcmp(who, "Setcard") == 0 ? c.setcardBinds : c.timecastBinds;
+    const ChildRun run = runHere({"bind", who, c.variant, expected ? "binds" : "refuses"});
+    EXPECT_EQ(run.problem, "") << who << " over " << c.variant;
+    EXPECT_EQ(run.report, "") << who << " over " << c.variant;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, BindOverFixtures, ::testing::ValuesIn(libaccess_test::kBindCases),
+                         [](const auto& info) { return libaccess_test::caseName(info.param); });
+
+TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
+  TempFolder empty;
+  ASSERT_TRUE(empty.ok());
+  for (Program program : {Program::Setcard, Program::Timecast}) {
+    LibraryBinder binder(program, empty.path());
+    EXPECT_FALSE(binder.BindControllerLibrary());
+    EXPECT_EQ(binder.handle(), nullptr);
+    EXPECT_TRUE(tableIsEmpty(binder.entries()));
+  }
+}
+
+TEST(Binder, IsolatedCasesHoldInAProcessOfTheirOwn) {
+  // Each mode binds for good, so each gets a fresh process. The refusal of
+  // no-getdata100 by the full bind is a row of the table above.
+  for (const char* mode : {"first-stage", "repeated-bind", "every-slot"}) {
+    const ChildRun run = runHere({mode});
+    EXPECT_EQ(run.problem, "") << mode;
+    EXPECT_EQ(run.report, "") << mode;
+  }
+}
+
+TEST(Binder, DecoratedFixtureReallyExportsDecoratedNames) {
+  // Guards the stdcall-decorated row: its refusal must come from the names,
+  // not from a library that failed to load.
+  HMODULE h = LoadLibraryExA(fixturePath("stdcall-decorated").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(GetProcAddress(h, "PX_ComInitial@0"), nullptr);
+  EXPECT_EQ(GetProcAddress(h, "PX_ComInitial"), nullptr);
+  FreeLibrary(h);
+}
+
+// Where the production bind (bare name "Panelcore.dll") finds the library: the
+// program's own folder, never the current directory.
+struct SearchCase {
+  const char* name;
+  bool besideProgram;
+  bool inCurrentDirectory;
+  bool binds;
+};
+
+class BindByBareName : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(BindByBareName, LoadsOnlyTheLibraryBesideTheProgram) {
+  const SearchCase c = GetParam();
+  TempFolder programFolder, currentFolder;
+  ASSERT_TRUE(programFolder.ok() && currentFolder.ok());
+  const std::string program = programFolder.file("libaccess_tests.exe");
+  ASSERT_TRUE(CopyFileA(selfPath().c_str(), program.c_str(), FALSE));
+  if (c.besideProgram) {
+    ASSERT_TRUE(CopyFileA(fixturePath("all").c_str(), programFolder.file(kDllName).c_str(), FALSE));
+  }
+  if (c.inCurrentDirectory) {
+    ASSERT_TRUE(CopyFileA(fixturePath("all").c_str(), currentFolder.file(kDllName).c_str(), FALSE));
+  }
+
+  const ChildRun run = runChild(program, {"search"}, currentFolder.path());
+  ASSERT_EQ(run.problem, "");
+  if (!c.binds) {
+    EXPECT_EQ(run.report, "refused");
+  } else {
+    const std::string prefix = "bound ";
+    ASSERT_EQ(run.report.compare(0, prefix.size(), prefix), 0) << run.report;
+    EXPECT_TRUE(samePath(run.report.substr(prefix.size()), programFolder.file(kDllName))) << run.report;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, BindByBareName,
+                         ::testing::Values(SearchCase{"only_in_current_directory", false, true, false},
+                                           SearchCase{"only_beside_program", true, false, true},
+                                           SearchCase{"in_both", true, true, true},
+                                           SearchCase{"in_neither", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Binder, RelativeFolderOrPathIsRefused) {
+  TempFolder programFolder, currentFolder;
+  ASSERT_TRUE(programFolder.ok() && currentFolder.ok());
+  const std::string program = programFolder.file("libaccess_tests.exe");
+  ASSERT_TRUE(CopyFileA(selfPath().c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(fixturePath("all").c_str(), currentFolder.file(kDllName).c_str(), FALSE));
+  const std::string currentName = currentFolder.path().substr(currentFolder.path().find_last_of('\\') + 1);
+  const ChildRun run = runChild(program, {"relative-paths", currentName}, currentFolder.path());
+  EXPECT_EQ(run.problem, "");
+  EXPECT_EQ(run.report, "");
+}
+
+TEST(Binder, ExecutableFolderIsAbsoluteAndHoldsTheProgram) {
+  const std::string folder = DynamicLibrary::executableFolder();
+  ASSERT_GE(folder.size(), 3u);
+  EXPECT_EQ(folder.substr(1, 2), ":\\") << folder;
+  EXPECT_TRUE(samePath(folder + "\\libaccess_tests.exe", selfPath())) << folder;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
+    return childMain(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,31 @@
+#include "panelcore/src/HostClock.h"
+
+#include <ctime>
+
+namespace panelcore {
+
+std::optional<wire::ClockRecord> localClock(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  const auto sinceEpoch = when.time_since_epoch();
+  auto secs = duration_cast<seconds>(sinceEpoch);
+  auto ms = duration_cast<milliseconds>(sinceEpoch - secs).count();
+  if (ms < 0) {  // instants before 1970 round towards the earlier second
+    ms += 1000;
+    secs -= seconds(1);
+  }
+  const std::time_t t = static_cast<std::time_t>(secs.count());
+  std::tm tm{};
+  if (::localtime_r(&t, &tm) == nullptr) return std::nullopt;
+  wire::ClockRecord c;
+  c.year = tm.tm_year + 1900;
+  c.month = tm.tm_mon + 1;
+  c.day = tm.tm_mday;
+  c.hour = tm.tm_hour;
+  c.minute = tm.tm_min;
+  c.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second is held at :59
+  c.millisecond = static_cast<int>(ms);
+  if (c.year < 2000 || c.year > 2255) return std::nullopt;
+  return c;
+}
+
+}  // namespace panelcore

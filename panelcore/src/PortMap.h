@@ -1,0 +1,17 @@
+// Which device a serial port number stands for.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace panelcore {
+
+// Port n is the device that a link named "COMn" points to in the ports folder.
+// With $PANELCORE_PORTS set, that folder is the only place looked at. Otherwise
+// the folder is $XDG_RUNTIME_DIR/panelcore/ports and, when no link is there,
+// the device is /dev/ttyS<n-1>. Empty for a port number below 1 or above
+// kMaxPortNumber, or when $PANELCORE_PORTS holds no link for the port.
+constexpr int kMaxPortNumber = 255;
+std::optional<std::string> deviceForPort(int port);
+
+}  // namespace panelcore

@@ -1,0 +1,140 @@
+#include "panelcore/src/SerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace panelcore {
+
+namespace {
+
+bool speedFor(int baud, speed_t* speed) {
+  switch (baud) {
+    case 9600:
+      *speed = B9600;
+      return true;
+    case 19200:
+      *speed = B19200;
+      return true;
+    case 38400:
+      *speed = B38400;
+      return true;
+    case 57600:
+      *speed = B57600;
+      return true;
+    case 115200:
+      *speed = B115200;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Milliseconds left until the deadline, rounded up, for poll().
+int millisecondsUntil(SteadyClock::time_point deadline) {
+  const auto left = deadline - SteadyClock::now();
+  if (left <= SteadyClock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return ms > 60'000 ? 60'000 : static_cast<int>(ms);
+}
+
+}  // namespace
+
+SerialPort::~SerialPort() { close(); }
+
+bool SerialPort::isSupportedBaud(int baud) {
+  speed_t unused;
+  return speedFor(baud, &unused);
+}
+
+bool SerialPort::open(const std::string& device, int baud) {
+  close();
+  speed_t speed;
+  if (!speedFor(baud, &speed)) return false;
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // One user of a line at a time, like a COM port: a second open of the same device fails.
+  termios tio{};
+  if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::tcgetattr(fd, &tio) != 0) {
+    ::close(fd);
+    return false;
+  }
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 || ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  discardInput();
+  return true;
+}
+
+void SerialPort::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // also drops the lock
+    fd_ = -1;
+  }
+}
+
+void SerialPort::discardInput() {
+  if (fd_ < 0) return;
+  ::tcflush(fd_, TCIFLUSH);
+  // A pseudo-terminal may still hold bytes after the flush; read them away, but
+  // not forever if the other side keeps talking.
+  uint8_t scratch[256];
+  for (int i = 0; i < 256 && ::read(fd_, scratch, sizeof scratch) > 0; ++i) {
+  }
+}
+
+bool SerialPort::writeAll(const uint8_t* data, std::size_t length, SteadyClock::time_point deadline) {
+  if (fd_ < 0) return false;
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(fd_, data + done, length - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    const int timeout = millisecondsUntil(deadline);
+    if (timeout == 0) return false;
+    const int r = ::poll(&p, 1, timeout);
+    if (r < 0 && errno != EINTR) return false;
+    if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return false;
+  }
+  return true;
+}
+
+SerialPort::ReadResult SerialPort::readSome(uint8_t* buffer, std::size_t capacity, std::size_t* got,
+                                            SteadyClock::time_point deadline) {
+  *got = 0;
+  if (fd_ < 0) return ReadResult::Failed;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, capacity);
+    if (n > 0) {
+      *got = static_cast<std::size_t>(n);
+      return ReadResult::Data;
+    }
+    // A pseudo-terminal whose other side has gone reports EIO; a real line never ends.
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return ReadResult::Failed;
+    const int timeout = millisecondsUntil(deadline);
+    if (timeout == 0) return ReadResult::Timeout;
+    pollfd p{fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeout);
+    if (r < 0 && errno != EINTR) return ReadResult::Failed;
+    if (r > 0 && (p.revents & POLLNVAL)) return ReadResult::Failed;
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) return ReadResult::Failed;
+  }
+}
+
+}  // namespace panelcore

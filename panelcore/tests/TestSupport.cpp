@@ -1,0 +1,191 @@
+#include "panelcore/tests/TestSupport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace panelcore::testing {
+
+TempFolder::TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/panelcore-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempFolder::make(const std::string& name) const {
+  const std::string p = path_ + "/" + name;
+  std::filesystem::create_directories(p);
+  std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+  return p;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  if (value) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
+Sandbox::Sandbox()
+    : ports_(root_.make("ports")),
+      runtime_(root_.make("runtime")),
+      config_(root_.make("config")),
+      portsEnv_("PANELCORE_PORTS", ports_.c_str()),
+      runtimeEnv_("XDG_RUNTIME_DIR", runtime_.c_str()),
+      configEnv_("XDG_CONFIG_HOME", config_.c_str()) {}
+
+int freeUdpPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(fd);
+    throw std::runtime_error("bind failed");
+  }
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
+
+PtyPeer::PtyPeer(const std::string& portsFolder, int port) {
+  char name[256] = {};
+  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  slavePath_ = name;
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // Raw from the start, so nothing the library writes before it configures the line is changed.
+  termios tio{};
+  ::tcgetattr(slave_, &tio);
+  ::cfmakeraw(&tio);
+  ::tcsetattr(slave_, TCSANOW, &tio);
+  const std::string link = portsFolder + "/COM" + std::to_string(port);
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(slavePath_, link);
+  thread_ = std::thread(&PtyPeer::run, this);
+}
+
+PtyPeer::~PtyPeer() {
+  stop_ = true;
+  thread_.join();
+  ::close(master_);
+  ::close(slave_);
+}
+
+void PtyPeer::setResponder(Responder responder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  responder_ = std::move(responder);
+}
+
+std::vector<wire::Frame> PtyPeer::received() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return received_;
+}
+
+std::size_t PtyPeer::receivedBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return receivedBytes_;
+}
+
+bool PtyPeer::waitForFrames(std::size_t n, std::chrono::milliseconds deadline) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, deadline, [&] { return received_.size() >= n; });
+}
+
+std::vector<uint8_t> PtyPeer::answer(const wire::Frame& request, std::vector<uint8_t> payload) {
+  wire::Frame f;
+  f.address = request.address;
+  f.command = static_cast<uint8_t>(request.command | wire::kAnswerBit);
+  f.sequence = request.sequence;
+  f.payload = std::move(payload);
+  return wire::encodeFrame(f);
+}
+
+std::vector<uint8_t> PtyPeer::nak(const wire::Frame& request, uint8_t reason) {
+  wire::Frame f;
+  f.address = request.address;
+  f.command = wire::kNak;
+  f.sequence = request.sequence;
+  f.payload = {reason};
+  return wire::encodeFrame(f);
+}
+
+void PtyPeer::run() {
+  wire::FrameDecoder decoder;
+  uint8_t buffer[4096];
+  while (!stop_) {
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    decoder.feed(buffer, static_cast<std::size_t>(n));
+    std::vector<std::vector<uint8_t>> replies;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      receivedBytes_ += static_cast<std::size_t>(n);
+    }
+    while (auto frame = decoder.next()) {
+      Responder responder;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_.push_back(*frame);
+        responder = responder_;
+      }
+      changed_.notify_all();
+      if (responder) {
+        for (auto& r : responder(*frame)) {
+          std::size_t done = 0;
+          while (done < r.size()) {
+            const ssize_t w = ::write(master_, r.data() + done, r.size() - done);
+            if (w > 0) {
+              done += static_cast<std::size_t>(w);
+            } else {
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace panelcore::testing

@@ -1,0 +1,44 @@
+// The per-user single-instance lock: a QLockFile in the user's runtime folder,
+// named after a marker text and the user's id. The system frees it when its
+// holder dies, so a killed instance never blocks the next start.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QLockFile;
+
+namespace platform {
+
+class InstanceLock {
+ public:
+  // `folder` empty: the runtime folder ($XDG_RUNTIME_DIR, else Qt's per-user
+  // fallback). The file is "<name>-<user id>.lock" in it.
+  explicit InstanceLock(const QString& name, const QString& folder = QString());
+  ~InstanceLock();  // releases the lock if it is held
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  enum class Outcome {
+    Acquired,       // this object holds the lock (also when it already did)
+    HeldElsewhere,  // another live holder has it
+    Unavailable,    // the lock file cannot be made (folder missing, no access)
+  };
+  // Takes the lock without waiting.
+  Outcome acquire();
+  // acquire() == Acquired.
+  bool tryAcquire() { return acquire() == Outcome::Acquired; }
+  // Gives the lock up and removes the file; harmless when not held.
+  void release();
+  bool isHeld() const;
+  const QString& filePath() const { return path_; }
+
+ private:
+  QString path_;
+  std::unique_ptr<QLockFile> file_;
+};
+
+// The file name used for `name` by the current user: "<name>-<user id>.lock".
+QString instanceLockFileName(const QString& name);
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// The session seam: the desktop's end-of-session query (log-off, shutdown).
+// In Qt 6 that query does not arrive as a close event but as
+// QGuiApplication::commitDataRequest; QtSession turns it into closeQuery()
+// and cancels the end of the session when a handler answers no. Tests use
+// FakeSession and ask the question themselves.
+#pragma once
+
+#include <QObject>
+
+class QSessionManager;
+
+namespace platform {
+
+class Session : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ signals:
+  // May the session end? *canClose starts true; a handler sets it false to refuse.
+  void closeQuery(bool* canClose);
+};
+
+class QtSession final : public Session {
+  Q_OBJECT
+ public:
+  explicit QtSession(QObject* parent = nullptr);
+
+ private:
+  void commitData(QSessionManager& manager);
+};
+
+class FakeSession final : public Session {
+  Q_OBJECT
+ public:
+  using Session::Session;
+  // Asks the question as the desktop would; true when the session may end.
+  bool queryEnd() {
+    bool canClose = true;
+    emit closeQuery(&canClose);
+    return canClose;
+  }
+};
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// systemLanguageId() over the real GetLocaleInfoA (run under Wine here, where
+// the system locale follows the LC_ALL that CTest gives each run).
+#include "platform/core/LanguageId.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(SystemLanguageId, IsFourUpperCaseHexDigits) {
+  const std::string id = platform::systemLanguageId();
+  ASSERT_EQ(id.size(), 4u) << id;
+  for (char c : id) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << id;
+}
+
+TEST(SystemLanguageId, IsTheLanguageOfTheSystemDefaultLocale) {
+  // The same value through another system call: GetSystemDefaultLangID.
+  char expected[8];
+  std::snprintf(expected, sizeof expected, "%04X", static_cast<unsigned>(GetSystemDefaultLangID()));
+  EXPECT_EQ(platform::systemLanguageId(), expected);
+}
+
+TEST(SystemLanguageId, MatchesTheLocaleThisRunWasStartedWith) {
+  // Set by the CTest entry for each locale of the table in CMakeLists.txt.
+  const char* expected = std::getenv("KT_EXPECTED_LANGUAGE_ID");
+  if (!expected || !*expected) GTEST_SKIP() << "run without KT_EXPECTED_LANGUAGE_ID";
+  EXPECT_EQ(platform::systemLanguageId(), expected) << "LC_ALL=" << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "");
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Setcard: configures a KT5200 controller card over a serial port.
+#include "FormMain.h"
+#include "libaccess/Binder.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+
+int main(int argc, char** argv) {
+  platform::Application app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Setcard"));
+  return app.runGuarded([&app] {
+    libaccess::LibraryBinder binder(libaccess::Program::Setcard);
+    platform::QtDialogs dialogs;
+    setcard::TMainForm form(binder, dialogs);
+    dialogs.setParent(&form);
+    form.show();
+    return app.exec();
+  });
+}

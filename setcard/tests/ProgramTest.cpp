@@ -1,0 +1,148 @@
+// The Setcard program started as a user would, on a private X server: without
+// the controller library beside it, one error box and the program ends once it
+// is answered; with the library, its window opens.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QString binDir() { return QCoreApplication::applicationDirPath(); }
+
+// A private Xvfb; it tells its display number itself (-displayfd), so parallel tests never collide.
+class XServer {
+ public:
+  bool start() {
+    process_.setProgram(QStandardPaths::findExecutable("Xvfb"));
+    process_.setArguments({"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    process_.start();
+    if (!process_.waitForStarted(10000)) return false;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && !process_.canReadLine()) process_.waitForReadyRead(200);
+    const QByteArray line = process_.readLine().trimmed();
+    bool ok = false;
+    const int number = line.toInt(&ok);
+    if (!ok) return false;
+    display_ = QStringLiteral(":%1").arg(number);
+    return true;
+  }
+  ~XServer() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.terminate();
+      if (!process_.waitForFinished(5000)) process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  QString display() const { return display_; }
+
+ private:
+  QProcess process_;
+  QString display_;
+};
+
+struct Sandbox {
+  QTemporaryDir root;
+  QString program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  explicit Sandbox(const QString& display, bool withLibrary) {
+    for (const char* d : {"app", "runtime", "config", "ports"}) QDir(root.path()).mkdir(d);
+    QFile::setPermissions(root.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    program = root.filePath("app/Setcard");
+    QFile::copy(binDir() + "/Setcard", program);
+    if (withLibrary) QFile::copy(binDir() + "/libPanelcore.so", root.filePath("app/libPanelcore.so"));
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    env.insert("PANELCORE_PORTS", root.filePath("ports"));
+    env.remove("LD_LIBRARY_PATH");
+  }
+  // Runs xdotool on the sandbox's display; its standard output.
+  QString xdotool(const QStringList& args) const {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStandardPaths::findExecutable("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  }
+  // Every window's id and title, for failure messages.
+  QString allWindows() const {
+    QStringList out;
+    for (const QString& id : xdotool({"search", "--name", "."}).split('\n', Qt::SkipEmptyParts))
+      out << id + " " + xdotool({"getwindowname", id});
+    return out.join("; ");
+  }
+  // Window ids whose title is exactly `title`, waiting for at least one.
+  QStringList waitForWindows(const QString& title, int ms = 30000) const {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+      const QString out = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+      if (!out.isEmpty()) return out.split('\n', Qt::SkipEmptyParts);
+      QThread::msleep(100);
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+class ProgramTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+      QSKIP("Xvfb and xdotool are needed to run the program on a private display (Debian packages xvfb, xdotool)");
+    QVERIFY(QFile::exists(binDir() + "/Setcard"));
+  }
+
+  void withoutLibraryShowsOneBoxAndEndsWhenAnswered() {
+    XServer x;
+    QVERIFY(x.start());
+    Sandbox box(x.display(), false);
+    QProcess setcard;
+    setcard.setProcessEnvironment(box.env);
+    // The current folder holds a library; it is not where the program looks.
+    setcard.setWorkingDirectory(binDir());
+    setcard.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    setcard.start(box.program, {});
+    QVERIFY(setcard.waitForStarted(10000));
+    const QStringList boxes = box.waitForWindows("错误");
+    QVERIFY2(boxes.size() == 1, qPrintable(box.allWindows()));
+    // Give a second box, if there were one, time to appear.
+    QThread::msleep(500);
+    QCOMPARE(box.waitForWindows("错误", 1000).size(), 1);
+    QVERIFY(setcard.state() == QProcess::Running);
+    box.xdotool({"windowfocus", "--sync", boxes[0]});
+    box.xdotool({"key", "Return"});
+    QVERIFY2(setcard.waitForFinished(30000), "Setcard did not end after the box was answered");
+    QCOMPARE(setcard.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(setcard.exitCode(), 0);
+  }
+
+  void withLibraryOpensItsWindow() {
+    XServer x;
+    QVERIFY(x.start());
+    Sandbox box(x.display(), true);
+    QProcess setcard;
+    setcard.setProcessEnvironment(box.env);
+    setcard.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    setcard.start(box.program, {});
+    QVERIFY(setcard.waitForStarted(10000));
+    QCOMPARE(box.waitForWindows("KT5200设置").size(), 1);
+    QVERIFY(box.waitForWindows("错误", 500).isEmpty());
+    QVERIFY(setcard.state() == QProcess::Running);
+    setcard.terminate();
+    QVERIFY(setcard.waitForFinished(10000));
+  }
+};
+
+QTEST_GUILESS_MAIN(ProgramTest)
+
+#include "ProgramTest.moc"

@@ -1,0 +1,394 @@
+// The hidden test page over a recording entry table and recording dialogs:
+// the download of a folder of bitmaps and the test text.
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <stdexcept>
+
+#include "libaccess/testing/RecordingEntries.h"
+#include "platform/Application.h"
+#include "setcard/FormMain.h"
+
+using libaccess::testing::Call;
+using libaccess::testing::RecordingEntries;
+using platform::BoxIcon;
+
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kYellow = qRgb(255, 255, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+QImage solid(int w, int h, QRgb colour) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+void save(const QImage& image, const QString& path) {
+  if (!image.save(path, "BMP")) qFatal("cannot write %s", qPrintable(path));
+}
+
+// A 16 x 24 picture that carries its index: red pixels in row 0 of columns
+// 0..9 for the index's bits, column 10 always red.
+QImage indexed(int index) {
+  QImage image = solid(16, 24, kWhite);
+  for (int bit = 0; bit < 10; ++bit)
+    if (index & (1 << bit)) image.setPixel(bit, 0, kRed);
+  image.setPixel(10, 0, kRed);
+  return image;
+}
+
+// Reads the index back from the bytes sent for an indexed() picture.
+int indexOf(const Call& call) {
+  const auto& d = call.data;
+  if (d.size() != 12 + 576 + 16 * 3 || !(d[12 + 10 * 3] & 1)) return -1;
+  int index = 0;
+  for (int bit = 0; bit < 10; ++bit)
+    if (d[12 + bit * 3] & 1) index |= 1 << bit;
+  return index;
+}
+
+// The names of the folder's entries that match "*.bmp" without regard to case,
+// in the order the directory itself returns them.
+QStringList directoryOrder(const QString& folder) {
+  QStringList out;
+  DIR* dir = opendir(QFile::encodeName(folder).constData());
+  if (!dir) return out;
+  while (dirent* e = readdir(dir)) {
+    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    if (fnmatch("*.bmp", e->d_name, FNM_CASEFOLD) == 0) out << QFile::decodeName(e->d_name);
+  }
+  closedir(dir);
+  return out;
+}
+
+struct Rig {
+  RecordingEntries library;
+  platform::RecordingDialogs dialogs;
+  setcard::TMainForm form{library, dialogs};
+  QTemporaryDir folder;
+  Rig() {
+    form.setTestFolder(folder.path());
+    form.show();  // binds the library
+    if (!QTest::qWaitForWindowExposed(&form)) qFatal("window not exposed");
+  }
+  std::vector<const Call*> sends() const {
+    std::vector<const Call*> out;
+    for (const Call& c : library.calls)
+      if (c.op == "PX_SendPicture") out.push_back(&c);
+    return out;
+  }
+  void expectOneBox(const QString& text, const QString& caption, BoxIcon icon) {
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QCOMPARE(dialogs.boxes[0].text, text);
+    QCOMPARE(dialogs.boxes[0].caption, caption);
+    QCOMPARE(dialogs.boxes[0].icon, icon);
+    QVERIFY(!dialogs.boxes[0].exception);
+  }
+};
+
+QByteArray bytes(const Call& call, int from, int to) {
+  return QByteArray(reinterpret_cast<const char*>(call.data.data()) + from, to - from);
+}
+
+}  // namespace
+
+class TestPageTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void emptyFolderReportsSuccessAndSendsNothing() {
+    Rig rig;
+    rig.form.btnDownloadImageClick();
+    QVERIFY(rig.library.calls.empty());
+    rig.expectOneBox("Write file sucessfully!", "OK", BoxIcon::None);
+  }
+
+  void folderThatCannotBeOpenedReportsErrorAndSendsNothing_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("a file in its place") << "file";
+  }
+  void folderThatCannotBeOpenedReportsErrorAndSendsNothing() {
+    QFETCH(QString, kind);
+    Rig rig;
+    // The current directory holds pictures; none of them may be sent.
+    QTemporaryDir current;
+    save(solid(8, 8, kRed), current.filePath("home.bmp"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    QString path = rig.folder.filePath("RD6400.log/新建文件夹");
+    if (kind == "file") {
+      path = rig.folder.filePath("新建文件夹");
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    rig.form.setTestFolder(path);
+    rig.form.btnDownloadImageClick();
+    const QString after = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(rig.library.calls.empty());
+    rig.expectOneBox("Write file error!", "Error", BoxIcon::Warning);
+    QCOMPARE(after, current.path());
+  }
+
+  void downloadLeavesCurrentDirectoryAlone() {
+    Rig rig;
+    save(solid(8, 8, kRed), rig.folder.filePath("a.bmp"));
+    const QString before = QDir::currentPath();
+    rig.form.btnDownloadImageClick();
+    QCOMPARE(QDir::currentPath(), before);
+    QCOMPARE(rig.sends().size(), size_t(1));
+  }
+
+  void sevenHundredFilesAreNumberedFourToSixHundredFifty() {
+    Rig rig;
+    for (int i = 0; i < 700; ++i)
+      save(indexed(i), rig.folder.filePath(QStringLiteral("p%1.bmp").arg(i, 3, 10, QChar('0'))));
+    const QStringList order = directoryOrder(rig.folder.path());
+    QCOMPARE(order.size(), 700);
+    rig.form.btnDownloadImageClick();
+    const auto sends = rig.sends();
+    QCOMPARE(sends.size(), size_t(647));
+    for (size_t n = 0; n < sends.size(); ++n) {
+      QCOMPARE(sends[n]->args.at(0), 8);
+      QCOMPARE(sends[n]->args.at(1), int(4 + n));
+      const int index = indexOf(*sends[n]);
+      QCOMPARE(QStringLiteral("p%1.bmp").arg(index, 3, 10, QChar('0')), order[int(n)]);
+    }
+    rig.expectOneBox("Write file sucessfully!", "OK", BoxIcon::None);
+  }
+
+  void refusedThirdPictureStopsWithError() {
+    Rig rig;
+    for (int i = 0; i < 5; ++i) save(indexed(i), rig.folder.filePath(QStringLiteral("f%1.bmp").arg(i)));
+    const QStringList order = directoryOrder(rig.folder.path());
+    rig.library.script("PX_SendPicture", {1, 1, 0});
+    rig.form.btnDownloadImageClick();
+    const auto sends = rig.sends();
+    QCOMPARE(sends.size(), size_t(3));
+    for (int n = 0; n < 3; ++n) {
+      QCOMPARE(sends[size_t(n)]->args.at(1), 4 + n);
+      QCOMPARE(QStringLiteral("f%1.bmp").arg(indexOf(*sends[size_t(n)])), order[n]);
+    }
+    rig.expectOneBox("Write file error!", "Error", BoxIcon::Warning);
+  }
+
+  void everyDownloadNumbersFromFourAgain() {
+    Rig rig;
+    for (int i = 0; i < 3; ++i) save(indexed(i), rig.folder.filePath(QStringLiteral("f%1.bmp").arg(i)));
+    rig.form.btnDownloadImageClick();
+    rig.form.btnDownloadImageClick();
+    QList<int> numbers;
+    for (const Call* c : rig.sends()) numbers << c->args.at(1);
+    QCOMPARE(numbers, (QList<int>{4, 5, 6, 4, 5, 6}));
+  }
+
+  void sentPictureCarriesHeaderAndPlanes_data() {
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("planes");  // bytes 12 .. length
+    QTest::newRow("192x24 red") << solid(192, 24, kRed) << 1164 << QByteArray(576, '\xFF') + QByteArray(576, '\0');
+    QTest::newRow("larger than the limits") << solid(300, 40, kYellow) << 1164 << QByteArray(1152, '\xFF');
+    QTest::newRow("100x16 yellow") << solid(100, 16, kYellow) << 788
+                                   << QByteArray(200, '\xFF') + QByteArray(376, '\0') + QByteArray(200, '\xFF');
+    QImage small = solid(2, 9, kWhite);
+    small.setPixel(0, 0, kRed);
+    small.setPixel(0, 7, kRed);
+    small.setPixel(0, 8, kYellow);
+    QTest::newRow("2x9") << small << 592
+                         << QByteArray::fromHex("81010000") + QByteArray(572, '\0') + QByteArray::fromHex("00010000");
+  }
+  void sentPictureCarriesHeaderAndPlanes() {
+    QFETCH(QImage, picture);
+    QFETCH(int, length);
+    QFETCH(QByteArray, planes);
+    Rig rig;
+    save(picture, rig.folder.filePath("one.bmp"));
+    rig.form.btnDownloadImageClick();
+    const auto sends = rig.sends();
+    QCOMPARE(sends.size(), size_t(1));
+    QCOMPARE(sends[0]->args, (std::vector<int32_t>{8, 4, length}));
+    QCOMPARE(int(sends[0]->data.size()), length);
+    QCOMPARE(bytes(*sends[0], 0, 12).toHex(' '), QByteArray("01 01 18 00 c0 00 0c 00 18 00 c0 00"));
+    QCOMPARE(bytes(*sends[0], 12, length).toHex(), planes.toHex());
+    QCOMPARE(rig.form.ProgImage->image().size(), picture.size());
+  }
+
+  void clearsPlanesBetweenPictures() {
+    Rig rig;
+    QTemporaryDir large, small;
+    save(solid(192, 24, kYellow), large.filePath("large.bmp"));
+    save(solid(100, 16, kWhite), small.filePath("small.bmp"));
+    rig.form.setTestFolder(large.path());
+    rig.form.btnDownloadImageClick();
+    rig.form.setTestFolder(small.path());
+    rig.form.btnDownloadImageClick();
+    const auto sends = rig.sends();
+    QCOMPARE(sends.size(), size_t(2));
+    QCOMPARE(sends[1]->args.at(2), 788);
+    QCOMPARE(bytes(*sends[1], 12, 788).toHex(), QByteArray(776, '\0').toHex());
+    const auto& buffer = rig.form.pictureBuffer();
+    for (int i = 12; i < 12 + 1152; ++i) QCOMPARE(int(buffer[size_t(i)]), 0);
+  }
+
+  void matchesEveryKindOfEntryWithoutRegardToCase() {
+    Rig rig;
+    const QStringList matching{"a.bmp", "B.BMP", ".hidden.bmp", "c.Bmp", "readonly.bmp"};
+    for (const QString& name : matching) save(solid(4, 4, kRed), rig.folder.filePath(name));
+    for (const char* name : {"d.txt", "e.bmp.png", "f.bmpx", "bmp"}) save(solid(4, 4, kRed), rig.folder.filePath(name));
+    QVERIFY(::chmod(QFile::encodeName(rig.folder.filePath("readonly.bmp")).constData(), 0444) == 0);
+    rig.form.btnDownloadImageClick();
+    QCOMPARE(rig.sends().size(), size_t(matching.size()));
+    rig.expectOneBox("Write file sucessfully!", "OK", BoxIcon::None);
+  }
+
+  void unloadableFileEndsDownloadWithLoaderMessage_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("damaged header") << "damaged";
+    QTest::newRow("header claiming a huge picture") << "huge";
+    QTest::newRow("folder named like a bitmap") << "folder";
+    QTest::newRow("another format under the bitmap name") << "png";
+  }
+  void unloadableFileEndsDownloadWithLoaderMessage() {
+    QFETCH(QString, kind);
+    Rig rig;
+    for (int i = 0; i < 3; ++i) save(indexed(i), rig.folder.filePath(QStringLiteral("f%1.bmp").arg(i)));
+    const QString bad = rig.folder.filePath("bad.bmp");
+    if (kind == "folder") {
+      QVERIFY(QDir(rig.folder.path()).mkdir("bad.bmp"));
+    } else if (kind == "png") {
+      QVERIFY(solid(4, 4, kRed).save(bad, "PNG"));
+    } else {
+      QByteArray header("BM");
+      if (kind == "damaged") {
+        header += QByteArray(52, '\xEE');
+      } else {
+        // A valid 54-byte header for 5000 x 5000 pixels at 24 bits, and no pixels.
+        auto le32 = [](quint32 v) { return QByteArray::fromRawData(reinterpret_cast<const char*>(&v), 4); };
+        header += le32(54 + 75000000u) + le32(0) + le32(54) + le32(40) + le32(5000) + le32(5000);
+        header +=
+            QByteArray::fromHex("01001800") + le32(0) + le32(75000000u) + le32(2835) + le32(2835) + le32(0) + le32(0);
+      }
+      QFile f(bad);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(header);
+    }
+    const QStringList order = directoryOrder(rig.folder.path());
+    const int before = int(order.indexOf("bad.bmp"));
+    QVERIFY(before >= 0);
+
+    QString message;
+    try {
+      rig.form.btnDownloadImageClick();
+    } catch (const std::runtime_error& e) {
+      message = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(message.contains("bad.bmp"), qPrintable(message));
+    QVERIFY(rig.dialogs.boxes.isEmpty());
+    const auto sends = rig.sends();
+    QCOMPARE(int(sends.size()), before);
+    for (int n = 0; n < before; ++n) QCOMPARE(QStringLiteral("f%1.bmp").arg(indexOf(*sends[size_t(n)])), order[n]);
+  }
+
+  void unloadableFileShowsApplicationErrorBoxWhenClicked() {
+    Rig rig;
+    auto* app = static_cast<platform::Application*>(qApp);
+    app->setDialogs(&rig.dialogs);
+    QFile f(rig.folder.filePath("broken.bmp"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("BM not a bitmap at all, not even close to one");
+    f.close();
+    rig.form.MainPage->setTabVisible(1, true);
+    rig.form.MainPage->setCurrentIndex(1);
+    QTest::mouseClick(rig.form.btnDownloadImage, Qt::LeftButton);
+    app->setDialogs(nullptr);
+    QCOMPARE(rig.dialogs.boxes.size(), 1);
+    QVERIFY(rig.dialogs.boxes[0].exception);
+    QVERIFY(rig.dialogs.boxes[0].text.contains("broken.bmp"));
+    QVERIFY(rig.sends().empty());
+  }
+
+  void pendingEventsRunOncePerPicture() {
+    Rig rig;
+    for (int i = 0; i < 3; ++i) save(indexed(i), rig.folder.filePath(QStringLiteral("f%1.bmp").arg(i)));
+    int delivered = 0;
+    QList<int> seenAtSend;
+    rig.library.onCall = [&](const Call& call) {
+      if (call.op != "PX_SendPicture") return;
+      seenAtSend << delivered;
+      QMetaObject::invokeMethod(
+          qApp, [&] { ++delivered; }, Qt::QueuedConnection);
+    };
+    rig.form.btnDownloadImageClick();
+    // Each event posted during one send is handled before the next picture goes.
+    QCOMPARE(seenAtSend, (QList<int>{0, 1, 2}));
+  }
+
+  void cellFontIsThirtyTwoPixelsHigh() {
+    Rig rig;
+    const QFont font = setcard::textCellFont(rig.form.font(), 32);
+    QCOMPARE(QFontMetrics(font).height(), 32);
+    QCOMPARE(font.styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
+  }
+
+  void drawTestTextWithEmptyTextDoesNothing() {
+    Rig rig;
+    rig.form.btnDrawTestTextClick();
+    QVERIFY(rig.form.ProgImage->image().isNull());
+    QVERIFY(rig.library.calls.empty());
+  }
+
+  void drawTestTextDrawsRedCellAtTopLeft_data() {
+    QTest::addColumn<bool>("overPicture");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fresh white picture") << false << "Test 123";
+    QTest::newRow("over a loaded picture") << true << "Wg|";
+    QTest::newRow("CJK text") << false << "测试文字";
+  }
+  void drawTestTextDrawsRedCellAtTopLeft() {
+    QFETCH(bool, overPicture);
+    QFETCH(QString, text);
+    Rig rig;
+    const QRgb blue = qRgb(0, 0, 255);
+    if (overPicture) rig.form.ProgImage->setImage(solid(1020, 64, blue));
+    rig.form.EditTestText->setText(text);
+    QTest::mouseClick(rig.form.btnDrawTestText, Qt::LeftButton);
+    const QImage image = rig.form.ProgImage->image();
+    QCOMPARE(image.size(), QSize(1020, 64));
+    const QFontMetrics metrics(setcard::textCellFont(rig.form.font(), 32));
+    const QRect cell(0, 0, metrics.horizontalAdvance(text), 32);
+    QVERIFY(cell.width() > 10);
+    int red = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 1020; ++x) {
+        const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+        if (cell.contains(x, y)) {
+          QVERIFY2(p == (kRed & 0xFFFFFF) || p == (kWhite & 0xFFFFFF), qPrintable(QString::number(p, 16)));
+          red += p == (kRed & 0xFFFFFF);
+        } else {
+          QCOMPARE(p, (overPicture ? blue : kWhite) & 0xFFFFFF);
+        }
+      }
+    QVERIFY(red > 20);
+  }
+};
+
+int main(int argc, char** argv) {
+  platform::Application app(argc, argv);
+  TestPageTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestPageTest.moc"

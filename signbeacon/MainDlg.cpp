@@ -1,0 +1,342 @@
+#include "signbeacon/MainDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <cstring>
+
+#include "platform/Dialogs.h"
+#include "platform/InstanceLock.h"
+#include "platform/Tray.h"
+#include "platform/core/LanguageId.h"
+#include "signbeacon/AskExit.h"
+#include "signbeacon/PresenceModel.h"
+#include "signbeacon/SubDlg.h"
+
+namespace signbeacon {
+
+namespace {
+
+constexpr int kDesignedWidths[kColumnCount] = {140, 132, 132, 148, 84, 50};
+constexpr int kDesignedClientWidth = 662;
+
+QFont pixelFont(const QString& family, int pixels) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  return font;
+}
+
+// The desktop's own font for a kind of widget, fixed so that the window's
+// font does not pass down to it.
+QFont desktopFont(const QWidget* widget) {
+  QFont font = QApplication::font(widget);
+  font.setResolveMask(QFont::AllPropertiesResolved);
+  return font;
+}
+
+}  // namespace
+
+QFont monitorFontForLanguage(const std::string& languageId) {
+  if (languageId == "0804") return pixelFont(QStringLiteral(u"宋体"), 12);
+  if (languageId == "0C04" || languageId == "0404") return pixelFont(QStringLiteral(u"細明體"), 12);
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setPointSize(9);
+  return font;
+}
+
+QIcon builtInIcon() {
+  // A small sign board with a row of lit LEDs.
+  QIcon icon;
+  for (int size : {16, 32, 48}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x20, 0x24, 0x2c));
+    p.drawRoundedRect(QRectF(0, size * 0.2, size, size * 0.6), size * 0.1, size * 0.1);
+    p.setBrush(QColor(0xff, 0xb0, 0x20));
+    const qreal d = size / 6.0;
+    for (int i = 0; i < 4; ++i) p.drawEllipse(QRectF(d * 0.5 + i * d * 1.35, size / 2.0 - d / 2, d, d));
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+QIcon programIcon(const QString& folder, bool* fromFile) {
+  if (fromFile) *fromFile = false;
+  const QString path = QDir(folder).filePath(QStringLiteral("Program.ico"));
+  if (!folder.isEmpty() && QFileInfo(path).isFile()) {
+    QImageReader reader(path);
+    reader.setAllocationLimit(64);
+    QIcon icon;
+    for (int i = 0; i < 64 && reader.canRead(); ++i) {
+      const QImage image = reader.read();
+      if (image.isNull()) break;
+      icon.addPixmap(QPixmap::fromImage(image));
+      if (!reader.jumpToNextImage()) break;
+    }
+    if (!icon.isNull()) {
+      if (fromFile) *fromFile = true;
+      return icon;
+    }
+  }
+  return builtInIcon();
+}
+
+TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
+    : QMainWindow(parent), Ctx(std::move(context)), Model(nullptr) {
+  setObjectName(QStringLiteral("FrmMain"));
+  setWindowTitle(QStringLiteral("SignBeacon"));
+  setFont(pixelFont(QStringLiteral(u"宋体"), 12));
+
+  MainMenu = new QMenuBar(this);
+  MainMenu->setObjectName(QStringLiteral("MainMenu"));
+  MainMenu->setFont(desktopFont(MainMenu));
+  MenuSetup = MainMenu->addAction(QStringLiteral("Setup"));
+  MenuSetup->setObjectName(QStringLiteral("MenuSetup"));
+  setMenuBar(MainMenu);
+  connect(MenuSetup, &QAction::triggered, this, &TFrmMain::MenuSetupClick);
+
+  Model = new PresenceModel(ansiCodePageForLanguage(platform::systemLanguageId()), this);
+  TbLEDList = new QTableView(this);
+  TbLEDList->setObjectName(QStringLiteral("TbLEDList"));
+  TbLEDList->setModel(Model);
+  TbLEDList->setShowGrid(true);
+  TbLEDList->setWordWrap(false);
+  TbLEDList->setSelectionMode(QAbstractItemView::NoSelection);
+  TbLEDList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TbLEDList->setFocusPolicy(Qt::NoFocus);
+  TbLEDList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TbLEDList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TbLEDList->verticalHeader()->hide();
+  TbLEDList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  TbLEDList->horizontalHeader()->setSectionsClickable(false);
+  TbLEDList->horizontalHeader()->setSectionsMovable(false);
+  TbLEDList->horizontalHeader()->setHighlightSections(false);
+  TbLEDList->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  TbLEDList->horizontalHeader()->setStretchLastSection(false);
+  // The list takes no input at all; its rows stay as readable as when enabled.
+  QPalette palette = TbLEDList->palette();
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::Base})
+    palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+  TbLEDList->setPalette(palette);
+  TbLEDList->setEnabled(false);
+  setCentralWidget(TbLEDList);
+
+  Status = new QStatusBar(this);
+  Status->setObjectName(QStringLiteral("Status"));
+  Status->setSizeGripEnabled(false);
+  Status->setFixedHeight(kStatusHeight);
+  // The status line keeps the desktop's own font, whatever the window's font is.
+  Status->setFont(desktopFont(Status));
+  StatusPanel0 = new QLabel(Status);
+  StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+  StatusPanel0->setFixedWidth(kFirstPanelWidth);
+  StatusPanel1 = new QLabel(Status);
+  StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+  Status->addWidget(StatusPanel0);
+  Status->addWidget(StatusPanel1, 1);
+  setStatusBar(Status);
+
+  TimerTable = new QTimer(this);
+  TimerTable->setObjectName(QStringLiteral("TimerTable"));
+  TimerTable->setInterval(kTableInterval);
+  connect(TimerTable, &QTimer::timeout, this, &TFrmMain::TimerTableTimer);
+  TimerHide = new QTimer(this);
+  TimerHide->setObjectName(QStringLiteral("TimerHide"));
+  TimerHide->setInterval(kHideInterval);
+  connect(TimerHide, &QTimer::timeout, this, &TFrmMain::TimerHideTimer);
+
+  applyColumnWidths(std::vector<int>(std::begin(kDesignedWidths), std::end(kDesignedWidths)));
+  setFixedSize(kDesignedClientWidth, MainMenu->sizeHint().height() + kClientHeight);
+
+  FormCreate();
+}
+
+TFrmMain::~TFrmMain() { FormDestroy(); }
+
+int TFrmMain::clientWidth() const { return width(); }
+
+void TFrmMain::applyColumnWidths(const std::vector<int>& widths) {
+  for (int c = 0; c < kColumnCount; ++c) TbLEDList->horizontalHeader()->resizeSection(c, widths[static_cast<size_t>(c)]);
+}
+
+void TFrmMain::FormCreate() {
+  // Only a live holder elsewhere makes this the second instance: a lock that
+  // cannot be made at all must not leave the user without a monitor.
+  FirstInstance = Ctx.lock.acquire() != platform::InstanceLock::Outcome::HeldElsewhere;
+
+  // No task bar entry: a tool window. Without a notification area that would
+  // leave the program unreachable, so there it stays an ordinary window.
+  TrayAvailable = Ctx.tray.isAvailable();
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+  flags |= TrayAvailable ? Qt::Tool : Qt::Window;
+  setWindowFlags(flags);
+
+  if (FirstInstance) {
+    AppIcon = programIcon(Ctx.programFolder);
+    setWindowIcon(AppIcon);
+    AddTrayIcon();
+    const TableSettings stored = LoadTableSettings(Ctx.settings);
+    UdpPort = stored.udpPort;
+    LifeMinutes = stored.lifeMinutes;
+    TableStarted = Ctx.table.initial(UdpPort, LifeMinutes) != 0;
+    applyLanguageFont();
+    TimerTable->start();
+  }
+
+  QuietClose = false;
+  TimerHide->start();
+}
+
+void TFrmMain::AddTrayIcon() {
+  connect(&Ctx.tray, &platform::Tray::activated, this, &TFrmMain::WMTrayIcon);
+  Ctx.tray.add(AppIcon, QStringLiteral("SignBeacon"));  // the result changes nothing
+}
+
+void TFrmMain::applyLanguageFont() {
+  setFont(monitorFontForLanguage(platform::systemLanguageId()));
+  const QFontMetrics metrics(TbLEDList->font());
+  std::vector<int> widths;
+  for (int c = 0; c < kColumnCount; ++c) widths.push_back(metrics.horizontalAdvance(QLatin1String(columnSampleText(c))));
+  applyColumnWidths(widths);
+  int sum = 0;
+  for (int c = 0; c < kColumnCount; ++c) sum += TbLEDList->horizontalHeader()->sectionSize(c);
+  setFixedSize(30 + sum, MainMenu->sizeHint().height() + kClientHeight);
+}
+
+void TFrmMain::FormShow() { placeBottomRight(*this); }
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TFrmMain::TimerHideTimer() {
+  TimerHide->stop();
+  if (FirstInstance) {
+    if (TrayAvailable) hide();
+    return;
+  }
+  QuietClose = true;
+  close();
+}
+
+void TFrmMain::WMTrayIcon(QSystemTrayIcon::ActivationReason reason) {
+  // A left or right press; the double click that follows a press is ignored.
+  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+  try {
+    if (isVisible()) {
+      hide();
+    } else {
+      showNormal();
+      raise();
+      activateWindow();
+    }
+  } catch (...) {
+    // Showing or hiding is best effort: the icon stays usable.
+  }
+}
+
+void TFrmMain::SysCommandMinimize() {
+  if (!TrayAvailable) return;  // an ordinary minimise, to the task bar
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  hide();
+}
+
+void TFrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) SysCommandMinimize();
+}
+
+void TFrmMain::TbLEDListDblClick() {
+  if (TrayAvailable) hide();
+}
+
+void TFrmMain::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The list is disabled, so double clicks over it, the client area and the
+  // status line all arrive here.
+  event->accept();
+  TbLEDListDblClick();
+}
+
+void TFrmMain::MenuSetupClick() {
+  TFrmSub dialog(this);
+  dialog.vUDP->setValue(UdpPort);
+  dialog.vLife->setValue(LifeMinutes);
+  hide();
+  if (Ctx.runDialog(dialog) == kResultOk) {
+    UdpPort = static_cast<uint16_t>(dialog.vUDP->value());
+    LifeMinutes = static_cast<uint16_t>(dialog.vLife->value());
+    Ctx.table.close();
+    TableStarted = Ctx.table.initial(UdpPort, LifeMinutes) != 0;
+  }
+  show();
+}
+
+bool TFrmMain::FormClose() {
+  if (QuietClose) return true;
+  TFrmAskExit dialog(this);
+  dialog.setFont(font());
+  return Ctx.runDialog(dialog) == kResultOk;
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  if (!FormClose()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  Ctx.dialogs.requestExit();
+}
+
+void TFrmMain::FormDestroy() {
+  if (Destroyed) return;
+  Destroyed = true;
+  TimerTable->stop();
+  TimerHide->stop();
+  if (!FirstInstance) return;
+  Ctx.lock.release();
+  Ctx.table.close();
+  Ctx.tray.remove();
+  SaveTableSettings(Ctx.settings, Ctx.dialogs, UdpPort, LifeMinutes);
+}
+
+void TFrmMain::TimerTableTimer() {
+  TimerTable->stop();
+  QCoreApplication::processEvents();
+  if (Destroyed) return;
+  // The list is emptied and one row appended per record walked,
+  // in delivery order, all into the same 35-byte buffer.
+  Model->rebuild([this](std::vector<PresenceRecord>& rows) {
+    if (Ctx.table.findFirst(Buffer, 0) == 0) return;
+    do {
+      PresenceRecord& row = rows.emplace_back();
+      std::memcpy(row.data(), Buffer, kRecordSize);
+    } while (Ctx.table.findNext(Buffer, 0) != 0);
+  });
+  StatusPanel0->setText(QString::asprintf("Items: %d", Model->rowCount()));
+  // The failure text stands for the last start only: a later successful start clears it.
+  if (TableStarted) {
+    StatusPanel1->clear();
+  } else {
+    StatusPanel1->setText(QStringLiteral("Initial socket fail"));
+  }
+  TimerTable->start();
+}
+
+}  // namespace signbeacon

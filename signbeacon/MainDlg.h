@@ -1,0 +1,130 @@
+// The monitor window: the presence table of the controllers in the library's
+// server table, refreshed every 2000 ms, living in the notification area.
+//
+// The window reaches the outside only through what it is handed: the server
+// table, the tray icon, the settings store, the single-instance lock, the
+// message boxes and the runner of its two dialogs.
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "signbeacon/DialogResult.h"
+#include "signbeacon/PresenceRecord.h"
+#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/TableSettings.h"
+
+class QLabel;
+class QMenuBar;
+class QStatusBar;
+class QTableView;
+class QTimer;
+
+namespace platform {
+class Dialogs;
+class InstanceLock;
+class Tray;
+}  // namespace platform
+
+namespace signbeacon {
+
+class PresenceModel;
+
+// The name the single-instance lock is made from.
+inline constexpr char kInstanceMarkerName[] = "___SIGN___BEACON___";
+
+struct MonitorContext {
+  ServerTableAccess& table;
+  platform::Tray& tray;
+  SettingsFactory settings;
+  platform::InstanceLock& lock;
+  platform::Dialogs& dialogs;     // error box of a failed settings write; end of the program
+  DialogRunner runDialog;         // runs the Parameters and Exit dialogs
+  QString programFolder;          // where "Program.ico" is looked for
+};
+
+// The window font for a language id: 0804 "宋体" 12 px; 0404 and 0C04 "細明體"
+// 12 px; any other id "Times New Roman" 9 pt.
+QFont monitorFontForLanguage(const std::string& languageId);
+
+// "Program.ico" in `folder` when it exists and reads as an image, else the
+// built-in icon. `fromFile` tells which.
+QIcon programIcon(const QString& folder, bool* fromFile = nullptr);
+QIcon builtInIcon();
+
+class TFrmMain final : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kTableInterval = 2000;
+  static constexpr int kHideInterval = 10;
+  static constexpr int kClientHeight = 167;
+  static constexpr int kStatusHeight = 19;
+  static constexpr int kFirstPanelWidth = 128;
+
+  explicit TFrmMain(MonitorContext context, QWidget* parent = nullptr);
+  ~TFrmMain() override;  // FormDestroy, if it has not run yet
+
+  // Controls, named as their object names.
+  QMenuBar* MainMenu;
+  QAction* MenuSetup;
+  QTableView* TbLEDList;
+  QStatusBar* Status;
+  QLabel* StatusPanel0;  // "Items: %d", 128 pixels
+  QLabel* StatusPanel1;  // "Initial socket fail" while the last start failed
+  QTimer* TimerTable;
+  QTimer* TimerHide;
+
+  // Held state.
+  uint16_t udpPort() const { return UdpPort; }
+  uint16_t lifeMinutes() const { return LifeMinutes; }
+  bool tableStarted() const { return TableStarted; }
+  bool firstInstance() const { return FirstInstance; }
+  bool quietClose() const { return QuietClose; }
+  bool trayAvailable() const { return TrayAvailable; }
+  const QIcon& applicationIcon() const { return AppIcon; }
+  PresenceModel& model() { return *Model; }
+  // Width of the client area (the list and the status line).
+  int clientWidth() const;
+
+ public slots:
+  void FormShow();           // every show: bottom-right corner of the work area
+  void TimerHideTimer();     // the one tick after start
+  void WMTrayIcon(QSystemTrayIcon::ActivationReason reason);
+  void SysCommandMinimize();  // the minimise command
+  void TbLEDListDblClick();  // a double click on the client area
+  void MenuSetupClick();     // "Setup": the Parameters dialog
+  bool FormClose();          // a close request: may the close go ahead?
+  void FormDestroy();        // end of the run (first instance only; runs once)
+  void TimerTableTimer();    // one refresh of the presence table
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void AddTrayIcon();
+  void applyLanguageFont();
+  void applyColumnWidths(const std::vector<int>& widths);
+  void startTable();
+
+  MonitorContext Ctx;
+  uint16_t UdpPort = 0;
+  uint16_t LifeMinutes = 0;
+  bool TableStarted = false;
+  bool FirstInstance = false;
+  bool QuietClose = false;
+  bool TrayAvailable = false;
+  bool Destroyed = false;
+  QIcon AppIcon;
+  PresenceModel* Model;
+  uint8_t Buffer[kRecordSize] = {};
+};
+
+}  // namespace signbeacon

@@ -1,0 +1,17 @@
+#include "signbeacon/PX_DLL.h"
+
+namespace signbeacon {
+
+// The declarations must match the library's function types exactly.
+static_assert(sizeof(&PX_ServerTableInitial) == sizeof(PX_ServerTableInitial_t), "function pointer size");
+static constexpr PX_ServerTableInitial_t kInitial = &PX_ServerTableInitial;
+static constexpr PX_ServerTableFindFirst_t kFindFirst = &PX_ServerTableFindFirst;
+static constexpr PX_ServerTableFindNext_t kFindNext = &PX_ServerTableFindNext;
+static constexpr PX_ServerTableClose_t kClose = &PX_ServerTableClose;
+
+int32_t PxDllServerTable::initial(int32_t udpPort, int32_t lifeMinutes) { return kInitial(udpPort, lifeMinutes); }
+int32_t PxDllServerTable::findFirst(uint8_t* record, int32_t reserved) { return kFindFirst(record, reserved); }
+int32_t PxDllServerTable::findNext(uint8_t* record, int32_t reserved) { return kFindNext(record, reserved); }
+int32_t PxDllServerTable::close() { return kClose(); }
+
+}  // namespace signbeacon

@@ -1,0 +1,27 @@
+// The four server-table operations of the controller library, linked at load
+// time: the system loader binds them before any code of the program runs, and
+// a library that lacks one of them stops the process at start.
+#pragma once
+
+#include "libaccess/ControllerApi.h"
+#include "signbeacon/ServerTableAccess.h"
+
+extern "C" {
+int32_t PXAPI PX_ServerTableInitial(int32_t udpPort, int32_t lifeMinutes);
+int32_t PXAPI PX_ServerTableFindFirst(uint8_t* record, int32_t reserved);
+int32_t PXAPI PX_ServerTableFindNext(uint8_t* record, int32_t reserved);
+int32_t PXAPI PX_ServerTableClose(void);
+}
+
+namespace signbeacon {
+
+// The server table of the linked library.
+class PxDllServerTable final : public ServerTableAccess {
+ public:
+  int32_t initial(int32_t udpPort, int32_t lifeMinutes) override;
+  int32_t findFirst(uint8_t* record, int32_t reserved) override;
+  int32_t findNext(uint8_t* record, int32_t reserved) override;
+  int32_t close() override;
+};
+
+}  // namespace signbeacon

@@ -1,0 +1,44 @@
+// The rows of the monitor's list: the records of the last walk, in delivery
+// order. Cell texts are made when the view asks for them, so a refresh costs
+// the walk plus the rows on screen, however many records there are.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "signbeacon/PresenceRecord.h"
+
+namespace signbeacon {
+
+class PresenceModel final : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit PresenceModel(const char* codePage, QObject* parent = nullptr);
+
+  // Removes every row.
+  void clear();
+  // Removes every row, then appends what `fill` adds, in order; views see the
+  // emptied and refilled list as one change.
+  template <typename Fill>
+  void rebuild(Fill&& fill) {
+    beginResetModel();
+    records_.clear();
+    fill(records_);
+    endResetModel();
+  }
+
+  const PresenceRecord& record(int row) const { return records_[static_cast<size_t>(row)]; }
+  const char* codePage() const { return names_.codePage(); }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  std::vector<PresenceRecord> records_;
+  mutable NameDecoder names_;
+};
+
+}  // namespace signbeacon

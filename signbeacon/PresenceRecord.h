@@ -1,0 +1,61 @@
+// One record of the server table as the library writes it (35 bytes), and the
+// text of each of its six cells in the monitor's list. Formatting is a pure
+// function of the record (and of the code page the name is decoded in).
+#pragma once
+
+#include <QString>
+#include <QStringDecoder>
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace signbeacon {
+
+constexpr int kRecordSize = 35;
+using PresenceRecord = std::array<uint8_t, kRecordSize>;
+
+// Field offsets in the record.
+namespace field {
+constexpr int kMac = 0;       // 6 bytes, in the order shown
+constexpr int kLanIp = 6;     // 4 bytes, first octet first
+constexpr int kName = 10;     // 16 bytes, up to the first NUL
+constexpr int kNameSize = 16;
+constexpr int kTypeCode = 26;
+constexpr int kWanIp = 27;    // 4 bytes
+constexpr int kWanPort = 31;  // 2 bytes, high byte first
+constexpr int kHour = 33;
+constexpr int kMinute = 34;
+}  // namespace field
+
+enum Column { kNameColumn, kWanColumn, kLanColumn, kMacColumn, kTypeColumn, kTimeColumn, kColumnCount };
+
+// Column captions "Name", "WAN IP", "LAN IP", "MAC", "Type", "Time".
+const char* columnCaption(int column);
+// The sample text whose width, in the window's font, is the column's width.
+const char* columnSampleText(int column);
+
+// The system's 8-bit code page by language id (upper-case hex, "0804"): GBK for
+// 0804, Big5 for 0404 and 0C04, Windows-1252 for every other id.
+const char* ansiCodePageForLanguage(const std::string& languageId);
+
+// Decodes controller names in one code page. Stateless between names.
+class NameDecoder {
+ public:
+  explicit NameDecoder(const char* codePage);
+  const char* codePage() const { return codePage_; }
+  bool isValid() const { return decoder_.isValid(); }
+  QString decode(const uint8_t* bytes, int length);
+
+ private:
+  const char* codePage_;
+  QStringDecoder decoder_;
+};
+
+// Type name of a code: 0 "Vantrixel", 1 "QSR1900", 3 "KT5200", others empty.
+QString typeName(uint8_t code);
+
+// The text of one cell.
+QString formatCell(const PresenceRecord& record, int column, NameDecoder& names);
+std::array<QString, kColumnCount> formatRecord(const PresenceRecord& record, NameDecoder& names);
+
+}  // namespace signbeacon

@@ -1,0 +1,22 @@
+// What the monitor needs of the controller library: its server table of
+// controllers that report over UDP. Production passes PxDllServerTable (the
+// library linked at load time); tests pass a fake.
+#pragma once
+
+#include <cstdint>
+
+namespace signbeacon {
+
+class ServerTableAccess {
+ public:
+  virtual ~ServerTableAccess() = default;
+  // Starts the table on a UDP port with a life cycle in minutes; non-zero: started.
+  virtual int32_t initial(int32_t udpPort, int32_t lifeMinutes) = 0;
+  // Writes the first (next) record into the 35-byte buffer; non-zero: written, zero: no (further) record.
+  virtual int32_t findFirst(uint8_t* record, int32_t reserved) = 0;
+  virtual int32_t findNext(uint8_t* record, int32_t reserved) = 0;
+  // Stops the table; the result means nothing.
+  virtual int32_t close() = 0;
+};
+
+}  // namespace signbeacon

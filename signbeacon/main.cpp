@@ -1,0 +1,31 @@
+// SignBeacon: the tray-resident monitor of the controllers in the library's
+// server table.
+#include <QCoreApplication>
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/InstanceLock.h"
+#include "platform/Tray.h"
+#include "signbeacon/MainDlg.h"
+#include "signbeacon/PX_DLL.h"
+
+int main(int argc, char** argv) {
+  platform::Application app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("SignBeacon"));
+  // The window spends its life hidden; only its own close ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  return app.runGuarded([&app] {
+    signbeacon::PxDllServerTable table;
+    platform::QtTray tray;
+    platform::InstanceLock lock(QString::fromLatin1(signbeacon::kInstanceMarkerName));
+    platform::QtDialogs dialogs;
+    signbeacon::TFrmMain window({table, tray, signbeacon::nativeSettingsFactory(), lock, dialogs,
+                                 signbeacon::execDialogRunner(), QCoreApplication::applicationDirPath()});
+    dialogs.setParent(&window);
+    window.show();
+    const int status = app.exec();
+    dialogs.setParent(nullptr);
+    window.FormDestroy();
+    return status;
+  });
+}

@@ -1,0 +1,64 @@
+#include "signbeacon/testing/FakeServerTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace signbeacon::testing {
+
+int32_t FakeServerTable::initial(int32_t udpPort, int32_t lifeMinutes) {
+  calls.push_back({"initial", udpPort, lifeMinutes});
+  if (initialResults.empty()) return 1;
+  const int32_t result = initialResults.front();
+  initialResults.pop_front();
+  return result;
+}
+
+int32_t FakeServerTable::deliver(uint8_t* record, int32_t reserved, const char* op) {
+  ++finds;
+  if (onFind) onFind();
+  if (logFinds) calls.push_back({op, reserved, 0, record});
+  if (cursor_ >= records.size()) return 0;
+  std::memcpy(record, records[cursor_++].data(), kRecordSize);
+  return 1;
+}
+
+int32_t FakeServerTable::findFirst(uint8_t* record, int32_t reserved) {
+  cursor_ = 0;
+  return deliver(record, reserved, "findFirst");
+}
+
+int32_t FakeServerTable::findNext(uint8_t* record, int32_t reserved) { return deliver(record, reserved, "findNext"); }
+
+int32_t FakeServerTable::close() {
+  calls.push_back({"close", 0, 0});
+  return 0;
+}
+
+std::vector<std::string> FakeServerTable::startsAndCloses() const {
+  std::vector<std::string> ops;
+  for (const Call& c : calls)
+    if (c.op == "initial" || c.op == "close") ops.push_back(c.op);
+  return ops;
+}
+
+int FakeServerTable::count(const std::string& op) const {
+  return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&op](const Call& c) { return c.op == op; }));
+}
+
+PresenceRecord makeRecord(const std::vector<uint8_t>& mac, const std::vector<uint8_t>& lan, const std::string& name,
+                          uint8_t type, const std::vector<uint8_t>& wan, uint16_t wanPort, uint8_t hour,
+                          uint8_t minute) {
+  PresenceRecord r{};
+  std::copy_n(mac.begin(), std::min<std::size_t>(6, mac.size()), r.begin() + field::kMac);
+  std::copy_n(lan.begin(), std::min<std::size_t>(4, lan.size()), r.begin() + field::kLanIp);
+  std::copy_n(name.begin(), std::min<std::size_t>(field::kNameSize, name.size()), r.begin() + field::kName);
+  r[field::kTypeCode] = type;
+  std::copy_n(wan.begin(), std::min<std::size_t>(4, wan.size()), r.begin() + field::kWanIp);
+  r[field::kWanPort] = static_cast<uint8_t>(wanPort >> 8);
+  r[field::kWanPort + 1] = static_cast<uint8_t>(wanPort & 0xFF);
+  r[field::kHour] = hour;
+  r[field::kMinute] = minute;
+  return r;
+}
+
+}  // namespace signbeacon::testing

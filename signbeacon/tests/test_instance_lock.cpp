@@ -1,0 +1,101 @@
+// The per-user single-instance lock.
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/InstanceLock.h"
+
+using platform::InstanceLock;
+using Outcome = platform::InstanceLock::Outcome;
+
+Q_DECLARE_METATYPE(platform::InstanceLock::Outcome)
+
+namespace {
+
+const QString kName = QStringLiteral("___SIGN___BEACON___");
+
+// The id of a process that has ended.
+qint64 endedProcessId() {
+  QProcess p;
+  p.start(QStringLiteral("/bin/true"), {});
+  p.waitForStarted();
+  const qint64 pid = p.processId();
+  p.waitForFinished();
+  return pid;
+}
+
+}  // namespace
+
+class InstanceLockTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void fileIsNamedAfterTheMarkerAndTheUser() {
+    QCOMPARE(platform::instanceLockFileName(kName),
+             kName + QStringLiteral("-") + QString::number(::getuid()) + QStringLiteral(".lock"));
+    QTemporaryDir dir;
+    InstanceLock lock(kName, dir.path());
+    QCOMPARE(lock.filePath(), QDir(dir.path()).filePath(platform::instanceLockFileName(kName)));
+  }
+
+  void acquireDependsOnWhatIsThere_data() {
+    QTest::addColumn<QString>("before");  // "nothing", "live holder", "ended holder", "no folder"
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("nothing there") << "nothing" << Outcome::Acquired;
+    QTest::newRow("a live holder keeps it") << "live holder" << Outcome::HeldElsewhere;
+    QTest::newRow("a lock left by an ended process is taken over") << "ended holder" << Outcome::Acquired;
+    QTest::newRow("a missing folder makes it unavailable") << "no folder" << Outcome::Unavailable;
+  }
+  void acquireDependsOnWhatIsThere() {
+    QFETCH(QString, before);
+    QFETCH(Outcome, outcome);
+    QTemporaryDir dir;
+    const QString folder = before == QLatin1String("no folder") ? dir.filePath(QStringLiteral("gone")) : dir.path();
+    InstanceLock holder(kName, folder);
+    if (before == QLatin1String("live holder")) QVERIFY(holder.tryAcquire());
+    if (before == QLatin1String("ended holder")) {
+      QFile f(holder.filePath());
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QStringLiteral("%1\n%2\n%3\n")
+                  .arg(endedProcessId())
+                  .arg(QCoreApplication::applicationName(), QSysInfo::machineHostName())
+                  .toUtf8());
+    }
+    InstanceLock lock(kName, folder);
+    QCOMPARE(lock.acquire(), outcome);
+    QCOMPARE(lock.isHeld(), outcome == Outcome::Acquired);
+    if (outcome == Outcome::Acquired) QVERIFY(QFileInfo::exists(lock.filePath()));
+  }
+
+  void releaseLetsTheNextOneTakeIt() {
+    QTemporaryDir dir;
+    InstanceLock first(kName, dir.path());
+    InstanceLock second(kName, dir.path());
+    QVERIFY(first.tryAcquire());
+    QVERIFY(first.tryAcquire());  // again: still held, still ours
+    QCOMPARE(second.acquire(), Outcome::HeldElsewhere);
+    first.release();
+    QVERIFY(!first.isHeld());
+    QVERIFY(!QFileInfo::exists(first.filePath()));
+    QVERIFY(second.tryAcquire());
+    first.release();  // harmless when not held
+    QVERIFY(second.isHeld());
+  }
+
+  void destructionReleases() {
+    QTemporaryDir dir;
+    {
+      InstanceLock gone(kName, dir.path());
+      QVERIFY(gone.tryAcquire());
+    }
+    InstanceLock next(kName, dir.path());
+    QVERIFY(next.tryAcquire());
+  }
+};
+
+QTEST_GUILESS_MAIN(InstanceLockTest)
+#include "test_instance_lock.moc"

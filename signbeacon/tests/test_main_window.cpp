@@ -1,0 +1,740 @@
+// The monitor window and its two dialogs, offscreen, over a fake server table,
+// a fake tray, a real lock and a real settings file in a temporary folder.
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QImageWriter>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "platform/Dialogs.h"
+#include "platform/InstanceLock.h"
+#include "platform/Tray.h"
+#include "platform/core/LanguageId.h"
+#include "signbeacon/AskExit.h"
+#include "signbeacon/MainDlg.h"
+#include "signbeacon/PresenceModel.h"
+#include "signbeacon/SubDlg.h"
+#include "signbeacon/testing/FakeServerTable.h"
+
+using namespace signbeacon;
+using signbeacon::testing::FakeServerTable;
+using signbeacon::testing::makeRecord;
+
+Q_DECLARE_METATYPE(QSystemTrayIcon::ActivationReason)
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+bool sitsBottomRight(const QWidget& w) {
+  const QRect frame = w.frameGeometry();
+  return frame.right() == available().right() && frame.bottom() == available().bottom();
+}
+
+// Everything a monitor window is handed, in one temporary folder.
+struct Rig {
+  QTemporaryDir dir;
+  FakeServerTable table;
+  platform::FakeTray tray;
+  platform::RecordingDialogs dialogs;
+  std::unique_ptr<platform::InstanceLock> lock;
+  QString settingsPath;
+  // Answers the next dialogs; each entry is used once, in order.
+  QList<std::function<int(QDialog&)>> answers;
+  int dialogsRun = 0;
+  std::unique_ptr<TFrmMain> window;
+
+  Rig() {
+    lock = std::make_unique<platform::InstanceLock>(QString::fromLatin1(kInstanceMarkerName), dir.path());
+    settingsPath = dir.filePath(QStringLiteral("config/Orvane/ServerTable.conf"));
+  }
+
+  TFrmMain& make(bool trayAvailable = true) {
+    tray.available = trayAvailable;
+    MonitorContext context{table,
+                           tray,
+                           fileSettingsFactory(settingsPath),
+                           *lock,
+                           dialogs,
+                           [this](QDialog& d) {
+                             ++dialogsRun;
+                             if (answers.isEmpty()) return d.exec();
+                             return answers.takeFirst()(d);
+                           },
+                           dir.path()};
+    window = std::make_unique<TFrmMain>(std::move(context));
+    return *window;
+  }
+
+  // Shown, then hidden to the tray at the first tick, as after a start.
+  TFrmMain& resident() {
+    TFrmMain& w = make(true);
+    w.show();
+    [&w] { QTRY_VERIFY(!w.isVisible()); }();
+    return w;
+  }
+};
+
+// Runs the dialog modally; once it is up, `act` looks at it and answers it.
+std::function<int(QDialog&)> whenShown(std::function<void(QDialog&)> act) {
+  return [act](QDialog& d) {
+    QTimer::singleShot(0, &d, [&d, act] {
+      if (!d.isVisible()) (void)QTest::qWaitForWindowExposed(&d);
+      act(d);
+    });
+    return d.exec();
+  };
+}
+
+std::function<int(QDialog&)> clickButton(const char* name, std::function<void(QDialog&)> before = {}) {
+  return whenShown([name, before](QDialog& d) {
+    if (before) before(d);
+    d.findChild<QPushButton*>(QString::fromLatin1(name))->click();
+  });
+}
+
+std::function<int(QDialog&)> closeBox() {
+  return whenShown([](QDialog& d) { d.close(); });
+}
+
+QString cell(TFrmMain& w, int row, int column) {
+  return w.model().data(w.model().index(row, column)).toString();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir runtime_;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(runtime_.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+  }
+  void init() { qputenv("LC_ALL", "en_US.UTF-8"); }
+
+  void firstInstanceAddsIconLoadsSettingsAndStartsTable() {
+    Rig rig;
+    QVERIFY(writeFile(rig.settingsPath, "[General]\nUDPPort=2008\nLifeCycle=10\n"));
+    TFrmMain& w = rig.make();
+    QVERIFY(w.firstInstance());
+    QCOMPARE(rig.tray.iconsAdded, 1);
+    QCOMPARE(rig.tray.toolTip, QStringLiteral("SignBeacon"));
+    QVERIFY(!rig.tray.icon.isNull());
+    QCOMPARE(rig.table.calls.size(), size_t(1));
+    QCOMPARE(rig.table.calls[0].op, std::string("initial"));
+    QCOMPARE(rig.table.calls[0].a, 2008);
+    QCOMPARE(rig.table.calls[0].b, 10);
+    QVERIFY(w.tableStarted());
+    QVERIFY(w.TimerTable->isActive());
+    QCOMPARE(w.TimerTable->interval(), 2000);
+    QCOMPARE(w.windowTitle(), QStringLiteral("SignBeacon"));
+    // Until the first refresh the table and both panels are empty.
+    QCOMPARE(w.model().rowCount(), 0);
+    QVERIFY(w.StatusPanel0->text().isEmpty());
+    QVERIFY(w.StatusPanel1->text().isEmpty());
+  }
+
+  void noStoredValuesStartOn30000For35MinutesAndAreSavedAtExit() {
+    Rig rig;
+    rig.answers << clickButton("BtnOK");
+    TFrmMain& w = rig.make();
+    QCOMPARE(rig.table.calls.at(0).a, 30000);
+    QCOMPARE(rig.table.calls.at(0).b, 35);
+    w.show();
+    QVERIFY(w.close());
+    QCOMPARE(rig.dialogs.exitRequests, 1);
+    QVERIFY(!QFileInfo::exists(rig.settingsPath));  // written only when the window goes
+    rig.window.reset();
+    const QByteArray text = readFile(rig.settingsPath);
+    QVERIFY2(text.contains("UDPPort=30000\n") && text.contains("LifeCycle=35\n"), text.constData());
+  }
+
+  void firstInstanceHidesAtTheFirstTickWhenThereIsATray() {
+    Rig rig;
+    TFrmMain& w = rig.make(true);
+    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    w.show();
+    QVERIFY(w.isVisible());
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(!w.TimerHide->isActive());
+    QCOMPARE(rig.dialogs.exitRequests, 0);
+  }
+
+  void withoutATrayTheWindowStaysOrdinaryAndReachable() {
+    Rig rig;
+    TFrmMain& w = rig.make(false);
+    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    w.show();
+    QTRY_VERIFY(!w.TimerHide->isActive());
+    QVERIFY(w.isVisible());
+    // A double click does not hide it, and minimising is the ordinary kind.
+    QTest::mouseDClick(w.TbLEDList->viewport(), Qt::LeftButton);
+    QVERIFY(w.isVisible());
+    w.showMinimized();
+    QTRY_VERIFY(w.isMinimized());
+    QVERIFY(w.isVisible());
+  }
+
+  void secondInstanceEndsQuietlyAndTouchesNothing() {
+    Rig rig;
+    platform::InstanceLock other(QString::fromLatin1(kInstanceMarkerName), rig.dir.path());
+    QVERIFY(other.tryAcquire());
+    QVERIFY(writeFile(rig.settingsPath, "[General]\nUDPPort=2008\n"));
+    const QByteArray before = readFile(rig.settingsPath);
+    TFrmMain& w = rig.make();
+    QVERIFY(!w.firstInstance());
+    w.show();
+    QTRY_COMPARE(rig.dialogs.exitRequests, 1);
+    QVERIFY(w.quietClose());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(rig.dialogsRun, 0);  // no question
+    rig.window.reset();
+    QVERIFY(rig.table.calls.empty());
+    QCOMPARE(rig.tray.addCalls, 0);
+    QCOMPARE(rig.tray.removeCalls, 0);
+    QCOMPARE(readFile(rig.settingsPath), before);
+    QVERIFY(other.isHeld());
+  }
+
+  void aLockThatCannotBeMadeStillGivesAMonitor() {
+    Rig rig;
+    rig.lock = std::make_unique<platform::InstanceLock>(QString::fromLatin1(kInstanceMarkerName),
+                                                        rig.dir.filePath(QStringLiteral("missing")));
+    TFrmMain& w = rig.make();
+    QVERIFY(w.firstInstance());
+    QCOMPARE(rig.tray.iconsAdded, 1);
+    QCOMPARE(rig.table.count("initial"), 1);
+  }
+
+  void rowsFollowDeliveryOrderWithTheCount() {
+    Rig rig;
+    rig.table.records = {
+        makeRecord({0x02, 0, 0, 0, 0, 0x03}, {10, 0, 0, 3}, "Third", 3, {192, 0, 2, 3}, 30000, 9, 5),
+        makeRecord({0x02, 0, 0, 0, 0, 0x01}, {10, 0, 0, 1}, "First", 0, {192, 0, 2, 1}, 1024, 23, 59),
+        makeRecord({0x02, 0, 0, 0, 0, 0x02}, {10, 0, 0, 2}, "Second", 2, {192, 0, 2, 2}, 65535, 0, 0),
+    };
+    TFrmMain& w = rig.make();
+    bool timerStoppedDuringWalk = true;
+    rig.table.onFind = [&] { timerStoppedDuringWalk = timerStoppedDuringWalk && !w.TimerTable->isActive(); };
+    w.TimerTableTimer();
+    QVERIFY(timerStoppedDuringWalk);
+    QVERIFY(w.TimerTable->isActive());  // started again after the refresh
+    QCOMPARE(w.model().rowCount(), 3);
+    QCOMPARE(w.StatusPanel0->text(), QStringLiteral("Items: 3"));
+    const QStringList expected[] = {
+        {"Third", "192.0.2.3:30000", "10.0.0.3", "02-00-00-00-00-03", "KT5200", "09:05"},
+        {"First", "192.0.2.1:1024", "10.0.0.1", "02-00-00-00-00-01", "Vantrixel", "23:59"},
+        {"Second", "192.0.2.2:65535", "10.0.0.2", "02-00-00-00-00-02", "", "00:00"},
+    };
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < kColumnCount; ++c) QCOMPARE(cell(w, r, c), expected[r][c]);
+    // One walk: FindFirst, then FindNext until it says no more, all with 0 and one buffer.
+    std::vector<std::string> ops;
+    for (const auto& call : rig.table.calls)
+      if (call.op != "initial") {
+        ops.push_back(call.op);
+        QCOMPARE(call.a, 0);
+        QCOMPARE(call.buffer, rig.table.calls[1].buffer);
+      }
+    QCOMPARE(ops, (std::vector<std::string>{"findFirst", "findNext", "findNext", "findNext"}));
+
+    // Every refresh rebuilds the list from what the table holds now.
+    rig.table.records.erase(rig.table.records.begin());
+    w.TimerTableTimer();
+    QCOMPARE(w.model().rowCount(), 2);
+    QCOMPARE(cell(w, 0, kNameColumn), QStringLiteral("First"));
+    rig.table.records.clear();
+    w.TimerTableTimer();
+    QCOMPARE(w.model().rowCount(), 0);
+    QCOMPARE(w.StatusPanel0->text(), QStringLiteral("Items: 0"));
+  }
+
+  void refreshRunsByItselfEveryTwoSeconds() {
+    Rig rig;
+    TFrmMain& w = rig.resident();
+    rig.table.records = {makeRecord({1, 2, 3, 4, 5, 6}, {1, 1, 1, 1}, "A", 1, {2, 2, 2, 2}, 5, 1, 2)};
+    QTRY_COMPARE_WITH_TIMEOUT(w.model().rowCount(), 1, 15000);
+    QCOMPARE(w.StatusPanel0->text(), QStringLiteral("Items: 1"));
+  }
+
+  void failureTextFollowsTheLastStart_data() {
+    QTest::addColumn<int>("startResult");
+    QTest::addColumn<int>("applyResult");  // -1: no Apply
+    QTest::addColumn<QString>("afterStart");
+    QTest::addColumn<QString>("afterApply");
+    QTest::newRow("failed start shows the text") << 0 << -1 << "Initial socket fail" << "Initial socket fail";
+    QTest::newRow("successful start leaves the panel empty") << 1 << -1 << "" << "";
+    QTest::newRow("successful restart clears the text") << 0 << 1 << "Initial socket fail" << "";
+    QTest::newRow("failed restart shows the text") << 1 << 0 << "" << "Initial socket fail";
+    QTest::newRow("failed again keeps the text") << 0 << 0 << "Initial socket fail" << "Initial socket fail";
+  }
+  void failureTextFollowsTheLastStart() {
+    QFETCH(int, startResult);
+    QFETCH(int, applyResult);
+    QFETCH(QString, afterStart);
+    QFETCH(QString, afterApply);
+    Rig rig;
+    rig.table.initialResults = {startResult};
+    if (applyResult >= 0) rig.table.initialResults.push_back(applyResult);
+    TFrmMain& w = rig.make();
+    QCOMPARE(w.tableStarted(), startResult != 0);
+    w.TimerTableTimer();
+    QCOMPARE(w.StatusPanel1->text(), afterStart);
+    if (applyResult >= 0) {
+      rig.answers << clickButton("Button1");
+      w.MenuSetupClick();
+      QCOMPARE(w.tableStarted(), applyResult != 0);
+    }
+    w.TimerTableTimer();
+    QCOMPARE(w.StatusPanel1->text(), afterApply);
+    // The walk is made whether or not the table started.
+    QVERIFY(rig.table.count("findFirst") >= 2);
+  }
+
+  void applyRestartsTheTableWithTheNewValues() {
+    Rig rig;
+    TFrmMain& w = rig.resident();
+    w.WMTrayIcon(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible());
+    bool monitorHidden = false;
+    rig.answers << clickButton("Button1", [&](QDialog& d) {
+      monitorHidden = !w.isVisible();
+      auto& sub = static_cast<TFrmSub&>(d);
+      sub.vUDP->setValue(2008);
+      sub.vLife->setValue(10);
+    });
+    w.MenuSetup->trigger();
+    QVERIFY(monitorHidden);
+    QVERIFY(w.isVisible());
+    QVERIFY(sitsBottomRight(w));
+    QCOMPARE(rig.table.startsAndCloses(), (std::vector<std::string>{"initial", "close", "initial"}));
+    QCOMPARE(rig.table.calls.back().a, 2008);
+    QCOMPARE(rig.table.calls.back().b, 10);
+    QCOMPARE(int(w.udpPort()), 2008);
+    QCOMPARE(int(w.lifeMinutes()), 10);
+    // Accepted values reach the store only at the end of the run.
+    QVERIFY(!QFileInfo::exists(rig.settingsPath));
+    rig.window.reset();
+    const QByteArray text = readFile(rig.settingsPath);
+    QVERIFY2(text.contains("UDPPort=2008\n") && text.contains("LifeCycle=10\n"), text.constData());
+  }
+
+  void applyWithUnchangedValuesStillRestarts() {
+    Rig rig;
+    TFrmMain& w = rig.make();
+    rig.answers << clickButton("Button1");
+    w.MenuSetupClick();
+    QCOMPARE(rig.table.startsAndCloses(), (std::vector<std::string>{"initial", "close", "initial"}));
+    QCOMPARE(rig.table.calls.back().a, 30000);
+    QCOMPARE(rig.table.calls.back().b, 35);
+  }
+
+  void cancelTouchesNothing_data() {
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("close box") << true;
+  }
+  void cancelTouchesNothing() {
+    QFETCH(bool, byCloseBox);
+    Rig rig;
+    TFrmMain& w = rig.make();
+    w.show();
+    auto change = [](QDialog& d) { static_cast<TFrmSub&>(d).vUDP->setValue(5000); };
+    rig.answers << (byCloseBox ? whenShown([change](QDialog& d) {
+      change(d);
+      d.close();
+    })
+                               : clickButton("Button2", change));
+    w.MenuSetupClick();
+    QCOMPARE(rig.table.startsAndCloses(), (std::vector<std::string>{"initial"}));
+    QCOMPARE(int(w.udpPort()), 30000);
+    QVERIFY(w.isVisible());  // shown again whatever the answer
+  }
+
+  void heldValuesOutsideTheRangesShowClamped() {
+    Rig rig;
+    QVERIFY(writeFile(rig.settingsPath, "[General]\nUDPPort=abc\nLifeCycle=100\n"));
+    TFrmMain& w = rig.make();
+    QCOMPARE(int(w.udpPort()), 0);
+    QCOMPARE(int(w.lifeMinutes()), 100);
+    QCOMPARE(rig.table.calls.at(0).a, 0);
+    QCOMPARE(rig.table.calls.at(0).b, 100);
+    int shownPort = -1, shownLife = -1;
+    rig.answers << clickButton("Button1", [&](QDialog& d) {
+      shownPort = static_cast<TFrmSub&>(d).vUDP->value();
+      shownLife = static_cast<TFrmSub&>(d).vLife->value();
+    });
+    w.MenuSetupClick();
+    QCOMPARE(shownPort, 1024);
+    QCOMPARE(shownLife, 35);
+    QCOMPARE(int(w.udpPort()), 1024);
+    QCOMPARE(int(w.lifeMinutes()), 35);
+    QCOMPARE(rig.table.calls.back().a, 1024);
+  }
+
+  void parametersDialogLooksAsDesigned() {
+    Rig rig;
+    TFrmMain& w = rig.make();
+    struct Seen {
+      QString caption;
+      QSize size;
+      QFont font;
+      bool onTop = false, applyIsDefault = false, placed = false;
+      int udpMin = 0, udpMax = 0, lifeMin = 0, lifeMax = 0;
+      QStringList texts;
+    } seen;
+    rig.answers << clickButton("Button2", [&](QDialog& d) {
+      auto& sub = static_cast<TFrmSub&>(d);
+      seen.caption = d.windowTitle();
+      seen.size = d.size();
+      seen.font = d.font();
+      seen.onTop = d.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      seen.applyIsDefault = sub.Button1->isDefault();
+      seen.placed = sitsBottomRight(d);
+      seen.udpMin = sub.vUDP->minimum();
+      seen.udpMax = sub.vUDP->maximum();
+      seen.lifeMin = sub.vLife->minimum();
+      seen.lifeMax = sub.vLife->maximum();
+      seen.texts = QStringList{sub.Label1->text(), sub.Label2->text(), sub.Label3->text(), sub.Button1->text(),
+                               sub.Button2->text()};
+    });
+    w.MenuSetupClick();
+    QCOMPARE(seen.caption, QStringLiteral("Parameters"));
+    QCOMPARE(seen.size, QSize(198, 135));
+    QCOMPARE(seen.font.family(), QStringLiteral("Courier New"));
+    QCOMPARE(seen.font.pixelSize(), 12);
+    QVERIFY(seen.onTop);
+    QVERIFY(seen.applyIsDefault);
+    QVERIFY(seen.placed);
+    QCOMPARE(seen.udpMin, 1024);
+    QCOMPARE(seen.udpMax, 65535);
+    QCOMPARE(seen.lifeMin, 1);
+    QCOMPARE(seen.lifeMax, 35);
+    QCOMPARE(seen.texts, (QStringList{"UDPPORT", "LIFECYCLE", "min.", "Apply", "Cancel"}));
+  }
+
+  void spinFieldsClampToTheirRanges_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("life");
+    QTest::addColumn<int>("shownPort");
+    QTest::addColumn<int>("shownLife");
+    QTest::newRow("below") << 0 << 0 << 1024 << 1;
+    QTest::newRow("above") << 70000 << 36 << 65535 << 35;
+    QTest::newRow("inside") << 8080 << 20 << 8080 << 20;
+  }
+  void spinFieldsClampToTheirRanges() {
+    QFETCH(int, port);
+    QFETCH(int, life);
+    QFETCH(int, shownPort);
+    QFETCH(int, shownLife);
+    TFrmSub d;
+    d.vUDP->setValue(port);
+    d.vLife->setValue(life);
+    QCOMPARE(d.vUDP->value(), shownPort);
+    QCOMPARE(d.vLife->value(), shownLife);
+  }
+
+  void enterAppliesAndEscapeCancels_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(kResultOk);
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(kResultCancel);
+  }
+  void enterAppliesAndEscapeCancels() {
+    QFETCH(int, key);
+    QFETCH(int, result);
+    TFrmSub d;
+    QTimer::singleShot(0, &d, [&d, key] { QTest::keyClick(d.vUDP, Qt::Key(key)); });
+    QCOMPARE(d.exec(), result);
+  }
+
+  void exitQuestionAnsweredNoKeepsRunning_data() {
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::newRow("No") << false;
+    QTest::newRow("close box") << true;
+  }
+  void exitQuestionAnsweredNoKeepsRunning() {
+    QFETCH(bool, byCloseBox);
+    Rig rig;
+    TFrmMain& w = rig.make(false);
+    w.show();
+    rig.answers << (byCloseBox ? closeBox() : clickButton("BtnCancel"));
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(rig.dialogs.exitRequests, 0);
+    QCOMPARE(rig.dialogsRun, 1);
+    QCOMPARE(rig.table.startsAndCloses(), (std::vector<std::string>{"initial"}));
+    // A later close asks again, with a new dialog.
+    rig.answers << clickButton("BtnOK");
+    QVERIFY(w.close());
+    QCOMPARE(rig.dialogsRun, 2);
+    QCOMPARE(rig.dialogs.exitRequests, 1);
+  }
+
+  void exitQuestionLooksAsDesigned() {
+    Rig rig;
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    TFrmMain& w = rig.make(false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QString caption, label, yes, no;
+    QSize size;
+    QFont font;
+    QPoint centre;
+    rig.answers << clickButton("BtnCancel", [&](QDialog& d) {
+      auto& ask = static_cast<TFrmAskExit&>(d);
+      caption = d.windowTitle();
+      size = d.size();
+      font = d.font();
+      centre = d.frameGeometry().center();
+      label = ask.Label1->text();
+      yes = ask.BtnOK->text();
+      no = ask.BtnCancel->text();
+    });
+    w.close();
+    QCOMPARE(caption, QStringLiteral("Exit?"));
+    QCOMPARE(size, QSize(217, 80));
+    QCOMPARE(label, QStringLiteral("Confirm to exit?"));
+    QCOMPARE(yes, QStringLiteral("Yes"));
+    QCOMPARE(no, QStringLiteral("No"));
+    QCOMPARE(font.family(), w.font().family());
+    QCOMPARE(font.pixelSize(), w.font().pixelSize());
+    QVERIFY2((centre - w.frameGeometry().center()).manhattanLength() <= 2, "centred on the monitor");
+  }
+
+  void yesEndsAndTheEndReleasesClosesRemovesAndSaves() {
+    Rig rig;
+    TFrmMain& w = rig.make();
+    w.show();
+    rig.answers << clickButton("BtnOK");
+    QVERIFY(w.close());
+    QCOMPARE(rig.dialogs.exitRequests, 1);
+    platform::InstanceLock next(QString::fromLatin1(kInstanceMarkerName), rig.dir.path());
+    QVERIFY(!next.tryAcquire());  // still held until the window goes
+    rig.window.reset();
+    QCOMPARE(rig.table.startsAndCloses(), (std::vector<std::string>{"initial", "close"}));
+    QCOMPARE(rig.tray.removeCalls, 1);
+    QVERIFY(!rig.tray.isShown());
+    QVERIFY(next.tryAcquire());
+    QVERIFY(QFileInfo::exists(rig.settingsPath));
+  }
+
+  void failedSaveAtTheEndShowsOneBox() {
+    Rig rig;
+    QVERIFY(QDir().mkpath(rig.settingsPath));  // a folder where the file should be
+    rig.make();
+    rig.window.reset();
+    QCOMPARE(rig.dialogs.boxes.size(), 1);
+    QCOMPARE(rig.dialogs.boxes[0].text, settingsWriteErrorText(QStringLiteral("UDPPort")));
+    QCOMPARE(rig.table.startsAndCloses(), (std::vector<std::string>{"initial", "close"}));
+  }
+
+  void trayPressesToggleTheWindow_data() {
+    QTest::addColumn<QList<int>>("reasons");
+    QTest::addColumn<bool>("visible");
+    using R = QSystemTrayIcon;
+    QTest::newRow("left press shows") << QList<int>{R::Trigger} << true;
+    QTest::newRow("right press shows, no menu") << QList<int>{R::Context} << true;
+    QTest::newRow("double click toggles once") << QList<int>{R::Trigger, R::DoubleClick} << true;
+    QTest::newRow("two presses show and hide") << QList<int>{R::Trigger, R::Trigger} << false;
+    QTest::newRow("left then right press") << QList<int>{R::Trigger, R::Context} << false;
+    QTest::newRow("middle click does nothing") << QList<int>{R::MiddleClick} << false;
+    QTest::newRow("unknown does nothing") << QList<int>{R::Unknown} << false;
+  }
+  void trayPressesToggleTheWindow() {
+    QFETCH(QList<int>, reasons);
+    QFETCH(bool, visible);
+    Rig rig;
+    TFrmMain& w = rig.resident();
+    for (int r : reasons) emit rig.tray.activated(QSystemTrayIcon::ActivationReason(r));
+    QCOMPARE(w.isVisible(), visible);
+    if (visible) QVERIFY(sitsBottomRight(w));
+    QCOMPARE(rig.dialogsRun, 0);
+  }
+
+  void minimiseHidesToTheTray() {
+    Rig rig;
+    TFrmMain& w = rig.resident();
+    emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible());
+    w.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!w.isVisible());
+    emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.isMinimized());
+    QVERIFY(sitsBottomRight(w));
+  }
+
+  void doubleClickOnClientAreaHides_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("over the list") << "list";
+    QTest::newRow("on the status line") << "status";
+  }
+  void doubleClickOnClientAreaHides() {
+    QFETCH(QString, where);
+    Rig rig;
+    TFrmMain& w = rig.resident();
+    emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible());
+    QWidget* target = where == QLatin1String("list") ? w.TbLEDList->viewport() : static_cast<QWidget*>(w.StatusPanel1);
+    QTest::mouseDClick(target, Qt::LeftButton);
+    QTRY_VERIFY(!w.isVisible());
+  }
+
+  void listTakesNoInputAndShowsSixColumns() {
+    Rig rig;
+    TFrmMain& w = rig.make();
+    QVERIFY(!w.TbLEDList->isEnabled());
+    QVERIFY(w.TbLEDList->showGrid());
+    QVERIFY(!w.TbLEDList->horizontalHeader()->sectionsClickable());
+    QCOMPARE(w.TbLEDList->selectionMode(), QAbstractItemView::NoSelection);
+    const QStringList captions{"Name", "WAN IP", "LAN IP", "MAC", "Type", "Time"};
+    QCOMPARE(w.model().columnCount(), 6);
+    for (int c = 0; c < 6; ++c) {
+      QCOMPARE(w.model().headerData(c, Qt::Horizontal).toString(), captions[c]);
+      const int alignment = w.model().headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+      QCOMPARE(alignment & Qt::AlignHorizontal_Mask, c == 0 ? int(Qt::AlignLeft) : int(Qt::AlignHCenter));
+    }
+    QCOMPARE(w.MainMenu->actions().size(), 1);
+    QCOMPARE(w.MenuSetup->text(), QStringLiteral("Setup"));
+    QVERIFY(w.MenuSetup->menu() == nullptr);
+    QCOMPARE(w.StatusPanel0->width(), 128);
+    QCOMPARE(w.Status->height(), 19);
+  }
+
+  void fontAndWidthFollowTheLanguage_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");  // -1: points
+    QTest::addColumn<QString>("codePage");
+    QTest::newRow("Chinese (PRC)") << QByteArray("zh_CN.UTF-8") << QString::fromUtf8("宋体") << 12 << "GBK";
+    QTest::newRow("Chinese (Taiwan)") << QByteArray("zh_TW.UTF-8") << QString::fromUtf8("細明體") << 12 << "Big5";
+    QTest::newRow("Chinese (Hong Kong)") << QByteArray("zh_HK.UTF-8") << QString::fromUtf8("細明體") << 12
+                                         << "Big5";
+    QTest::newRow("English") << QByteArray("en_US.UTF-8") << "Times New Roman" << -1 << "windows-1252";
+    QTest::newRow("Chinese (Singapore) takes the other rule")
+        << QByteArray("zh_SG.UTF-8") << "Times New Roman" << -1 << "windows-1252";
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << "Times New Roman" << -1 << "windows-1252";
+  }
+  void fontAndWidthFollowTheLanguage() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    QFETCH(QString, codePage);
+    qputenv("LC_ALL", locale);
+    Rig rig;
+    TFrmMain& w = rig.make();
+    QCOMPARE(w.font().family(), family);
+    if (pixelSize > 0) {
+      QCOMPARE(w.font().pixelSize(), pixelSize);
+    } else {
+      QCOMPARE(w.font().pointSize(), 9);
+    }
+    QCOMPARE(w.TbLEDList->font().family(), family);
+    QCOMPARE(QString::fromLatin1(w.model().codePage()), codePage);
+    // Columns as wide as their samples in that font; the client 30 wider than all of them.
+    const QFontMetrics metrics(monitorFontForLanguage(platform::systemLanguageId()));
+    int sum = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+      const int width = metrics.horizontalAdvance(QLatin1String(columnSampleText(c)));
+      QCOMPARE(w.TbLEDList->horizontalHeader()->sectionSize(c), width);
+      sum += width;
+    }
+    QCOMPARE(w.width(), 30 + sum);
+    QCOMPARE(w.clientWidth(), 30 + sum);
+    // The status line keeps the desktop's font.
+    QCOMPARE(w.Status->font().family(), QApplication::font(w.Status).family());
+  }
+
+  void clientWidthDiffersBetweenTheFontCases() {
+    QSet<int> widths;
+    for (const char* locale : {"zh_CN.UTF-8", "en_US.UTF-8"}) {
+      qputenv("LC_ALL", locale);
+      Rig rig;
+      widths.insert(rig.make().width());
+    }
+    QCOMPARE(widths.size(), 2);
+  }
+
+  void gbkNameShowsUnderChinesePrc() {
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    Rig rig;
+    rig.table.records = {makeRecord({1, 2, 3, 4, 5, 6}, {1, 1, 1, 1}, "\xC4\xE3\xBA\xC3", 3, {2, 2, 2, 2}, 5, 1, 2)};
+    TFrmMain& w = rig.make();
+    w.TimerTableTimer();
+    QCOMPARE(cell(w, 0, kNameColumn), QString::fromUtf8("你好"));
+  }
+
+  void programIconBesideTheExecutableIsUsed_data() {
+    QTest::addColumn<QString>("file");  // "none", "icon", "damaged"
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("no file: built-in icon") << "none" << false;
+    QTest::newRow("an icon file") << "icon" << true;
+    QTest::newRow("a damaged file: built-in icon, start goes on") << "damaged" << false;
+  }
+  void programIconBesideTheExecutableIsUsed() {
+    QFETCH(QString, file);
+    QFETCH(bool, fromFile);
+    Rig rig;
+    const QString path = rig.dir.filePath(QStringLiteral("Program.ico"));
+    if (file == QLatin1String("icon")) {
+      QImage red(32, 32, QImage::Format_ARGB32);
+      red.fill(QColor(255, 0, 0));
+      QImageWriter writer(path, "ico");
+      QVERIFY2(writer.write(red), qPrintable(writer.errorString()));
+    } else if (file == QLatin1String("damaged")) {
+      QVERIFY(writeFile(path, QByteArray("\x00\x00\x01\x00\x05\x00garbage", 14)));
+    }
+    bool loaded = !fromFile;
+    const QIcon icon = programIcon(rig.dir.path(), &loaded);
+    QCOMPARE(loaded, fromFile);
+    QVERIFY(!icon.isNull());
+    TFrmMain& w = rig.make();
+    QVERIFY(!rig.tray.icon.isNull());
+    const QColor centre = rig.tray.icon.pixmap(32, 32).toImage().pixelColor(16, 16);
+    QCOMPARE(centre == QColor(255, 0, 0), fromFile);
+    QCOMPARE(w.windowIcon().cacheKey(), rig.tray.icon.cacheKey());
+    QVERIFY(w.tableStarted());
+  }
+
+  void refreshesGoOnWhileParametersAreOpen() {
+    Rig rig;
+    TFrmMain& w = rig.make();
+    int rowsSeenInDialog = -1;
+    rig.answers << whenShown([&](QDialog& d) {
+      rig.table.records = {makeRecord({1, 2, 3, 4, 5, 6}, {1, 1, 1, 1}, "A", 1, {2, 2, 2, 2}, 5, 1, 2),
+                           makeRecord({1, 2, 3, 4, 5, 7}, {1, 1, 1, 1}, "B", 1, {2, 2, 2, 2}, 5, 1, 2)};
+      (void)QTest::qWaitFor([&] { return w.model().rowCount() == 2; }, 15000);
+      rowsSeenInDialog = w.model().rowCount();
+      static_cast<TFrmSub&>(d).Button2->click();
+    });
+    w.MenuSetupClick();
+    QCOMPARE(rowsSeenInDialog, 2);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

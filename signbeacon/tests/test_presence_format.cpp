@@ -1,0 +1,172 @@
+// Record formatting: the six cells of a server-table record, and the code page
+// its name is decoded in.
+#include <QtTest>
+
+#include "signbeacon/PresenceRecord.h"
+#include "signbeacon/testing/FakeServerTable.h"
+
+using namespace signbeacon;
+using signbeacon::testing::makeRecord;
+
+Q_DECLARE_METATYPE(signbeacon::PresenceRecord)
+
+namespace {
+
+PresenceRecord plainRecord() {
+  return makeRecord({0x02, 0x4B, 0x54, 0x00, 0x00, 0x01}, {10, 20, 0, 1}, "Sign-0001", 3, {192, 0, 2, 20}, 30000, 9,
+                    5);
+}
+
+PresenceRecord withBytes(PresenceRecord r, int offset, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) r[static_cast<size_t>(offset++)] = b;
+  return r;
+}
+
+PresenceRecord withName(PresenceRecord r, const QByteArray& bytes) {
+  std::fill(r.begin() + field::kName, r.begin() + field::kName + field::kNameSize, uint8_t(0));
+  std::copy(bytes.begin(), bytes.begin() + std::min<qsizetype>(bytes.size(), field::kNameSize),
+            r.begin() + field::kName);
+  return r;
+}
+
+// The texts the original formats give, blanks then turned into zeros.
+QString referenceMac(const PresenceRecord& r) {
+  return QString::asprintf("%2X-%2X-%2X-%2X-%2X-%2X", r[0], r[1], r[2], r[3], r[4], r[5])
+      .replace(QLatin1Char(' '), QLatin1Char('0'));
+}
+QString referenceTime(const PresenceRecord& r) {
+  return QString::asprintf("%2d:%2d", r[field::kHour], r[field::kMinute]).replace(QLatin1Char(' '), QLatin1Char('0'));
+}
+
+}  // namespace
+
+class PresenceFormatTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void cellsAreFormattedAsShown_data() {
+    QTest::addColumn<PresenceRecord>("record");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    const PresenceRecord base = plainRecord();
+    QTest::newRow("WAN address and port high byte first") << base << int(kWanColumn) << "192.0.2.20:30000";
+    QTest::newRow("WAN port bytes 0x75 0x30 give 30000")
+        << withBytes(base, field::kWanPort, {0x75, 0x30}) << int(kWanColumn) << "192.0.2.20:30000";
+    QTest::newRow("WAN port bytes 0x30 0x75 give 12405")
+        << withBytes(base, field::kWanPort, {0x30, 0x75}) << int(kWanColumn) << "192.0.2.20:12405";
+    QTest::newRow("WAN all zero") << withBytes(base, field::kWanIp, {0, 0, 0, 0, 0, 0}) << int(kWanColumn)
+                                  << "0.0.0.0:0";
+    QTest::newRow("WAN all ones") << withBytes(base, field::kWanIp, {255, 255, 255, 255, 255, 255})
+                                  << int(kWanColumn) << "255.255.255.255:65535";
+    QTest::newRow("LAN address") << base << int(kLanColumn) << "10.20.0.1";
+    QTest::newRow("LAN without leading zeros") << withBytes(base, field::kLanIp, {1, 2, 3, 4}) << int(kLanColumn)
+                                               << "1.2.3.4";
+    QTest::newRow("MAC upper case with zero fill")
+        << withBytes(base, field::kMac, {0, 26, 43, 3, 4, 255}) << int(kMacColumn) << "00-1A-2B-03-04-FF";
+    QTest::newRow("MAC byte 10 shows as 0A") << withBytes(base, field::kMac, {10, 10, 10, 10, 10, 10})
+                                             << int(kMacColumn) << "0A-0A-0A-0A-0A-0A";
+    QTest::newRow("time 9:05") << withBytes(base, field::kHour, {9, 5}) << int(kTimeColumn) << "09:05";
+    QTest::newRow("time 7:05") << withBytes(base, field::kHour, {7, 5}) << int(kTimeColumn) << "07:05";
+    QTest::newRow("time midnight") << withBytes(base, field::kHour, {0, 0}) << int(kTimeColumn) << "00:00";
+    QTest::newRow("time 23:59") << withBytes(base, field::kHour, {23, 59}) << int(kTimeColumn) << "23:59";
+    QTest::newRow("hour of 100 or more shows all digits") << withBytes(base, field::kHour, {100, 7})
+                                                          << int(kTimeColumn) << "100:07";
+    QTest::newRow("largest hour and minute") << withBytes(base, field::kHour, {255, 255}) << int(kTimeColumn)
+                                             << "255:255";
+    QTest::newRow("type 0") << withBytes(base, field::kTypeCode, {0}) << int(kTypeColumn) << "Vantrixel";
+    QTest::newRow("type 1") << withBytes(base, field::kTypeCode, {1}) << int(kTypeColumn) << "QSR1900";
+    QTest::newRow("type 2 is an empty cell") << withBytes(base, field::kTypeCode, {2}) << int(kTypeColumn) << "";
+    QTest::newRow("type 3") << withBytes(base, field::kTypeCode, {3}) << int(kTypeColumn) << "KT5200";
+    QTest::newRow("type 4 is an empty cell") << withBytes(base, field::kTypeCode, {4}) << int(kTypeColumn) << "";
+    QTest::newRow("type 255 is an empty cell") << withBytes(base, field::kTypeCode, {255}) << int(kTypeColumn)
+                                               << "";
+    QTest::newRow("name up to the first NUL") << withName(base, QByteArray("AB\0CD", 5)) << int(kNameColumn)
+                                              << "AB";
+    QTest::newRow("NUL first gives an empty name") << withName(base, QByteArray("\0AB", 3)) << int(kNameColumn)
+                                                   << "";
+    QTest::newRow("a name filling all 16 bytes") << withName(base, "ABCDEFGHIJKLMNOP") << int(kNameColumn)
+                                                 << "ABCDEFGHIJKLMNOP";
+    // The name never runs into the type code that follows it.
+    QTest::newRow("16-byte name stops before the type code")
+        << withBytes(withName(base, "ABCDEFGHIJKLMNOP"), field::kTypeCode, {'Q'}) << int(kNameColumn)
+        << "ABCDEFGHIJKLMNOP";
+    QTest::newRow("Windows-1252 bytes") << withName(base, "Caf\xE9 \x80") << int(kNameColumn)
+                                        << QString::fromUtf8("Café €");
+  }
+  void cellsAreFormattedAsShown() {
+    QFETCH(PresenceRecord, record);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    NameDecoder names("windows-1252");
+    QCOMPARE(formatCell(record, column, names), text);
+    QCOMPARE(formatRecord(record, names)[static_cast<size_t>(column)], text);
+  }
+
+  void everyByteFormatsLikeTheOriginalFormats() {
+    NameDecoder names("windows-1252");
+    PresenceRecord r = plainRecord();
+    for (int v = 0; v < 256; ++v) {
+      for (int i = 0; i < 6; ++i) r[static_cast<size_t>(field::kMac + i)] = uint8_t((v + 37 * i) & 0xFF);
+      r[field::kHour] = uint8_t(v);
+      r[field::kMinute] = uint8_t(255 - v);
+      QCOMPARE(formatCell(r, kMacColumn, names), referenceMac(r));
+      QCOMPARE(formatCell(r, kTimeColumn, names), referenceTime(r));
+    }
+  }
+
+  void namesAreDecodedInTheCodePageOfTheLanguage_data() {
+    QTest::addColumn<QString>("languageId");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("GBK under Chinese (PRC)") << "0804" << QByteArray("\xC4\xE3\xBA\xC3-01") << QString::fromUtf8("你好-01");
+    QTest::newRow("Big5 under Chinese (Taiwan)") << "0404" << QByteArray("\xA7\x41\xA6\x6E") << QString::fromUtf8("你好");
+    QTest::newRow("Big5 under Chinese (Hong Kong)") << "0C04" << QByteArray("\xA5\x78\xA5\x5F")
+                                                    << QString::fromUtf8("台北");
+    QTest::newRow("GBK bytes under English are Windows-1252")
+        << "0409" << QByteArray("\xC4\xE3\xBA\xC3") << QString::fromUtf8("ÄãºÃ");
+    QTest::newRow("Chinese (Singapore) is not one of the two") << "1004" << QByteArray("\xC4\xE3")
+                                                               << QString::fromUtf8("Äã");
+    QTest::newRow("no language id") << "" << QByteArray("\xE9t\xE9") << QString::fromUtf8("été");
+    QTest::newRow("16 GBK bytes: eight characters") << "0804"
+                                                    << QByteArray("\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3"
+                                                                  "\xC4\xE3\xBA\xC3")
+                                                    << QString::fromUtf8("你好你好你好你好");
+  }
+  void namesAreDecodedInTheCodePageOfTheLanguage() {
+    QFETCH(QString, languageId);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    NameDecoder names(ansiCodePageForLanguage(languageId.toStdString()));
+    QVERIFY2(names.isValid(), names.codePage());
+    QCOMPARE(formatCell(withName(plainRecord(), bytes), kNameColumn, names), name);
+  }
+
+  void aBrokenDoubleByteNameDoesNotSpillIntoTheNext() {
+    // A lead byte cut off by the 16-byte limit must not change the next name.
+    NameDecoder names("GBK");
+    const QByteArray cut = QByteArray("ABCDEFGHIJKLMNO") + char(0xC4);
+    const QString first = formatCell(withName(plainRecord(), cut), kNameColumn, names);
+    QVERIFY(first.startsWith(QStringLiteral("ABCDEFGHIJKLMNO")));
+    QCOMPARE(formatCell(withName(plainRecord(), QByteArray("\xE3\xBA")), kNameColumn, names),
+             NameDecoder("GBK").decode(reinterpret_cast<const uint8_t*>("\xE3\xBA"), 2));
+  }
+
+  void codePageByLanguage_data() {
+    QTest::addColumn<QString>("languageId");
+    QTest::addColumn<QString>("codePage");
+    QTest::newRow("0804") << "0804" << "GBK";
+    QTest::newRow("0404") << "0404" << "Big5";
+    QTest::newRow("0C04") << "0C04" << "Big5";
+    QTest::newRow("1404") << "1404" << "windows-1252";
+    QTest::newRow("0409") << "0409" << "windows-1252";
+    QTest::newRow("0407") << "0407" << "windows-1252";
+    QTest::newRow("none") << "" << "windows-1252";
+  }
+  void codePageByLanguage() {
+    QFETCH(QString, languageId);
+    QFETCH(QString, codePage);
+    QCOMPARE(QString::fromLatin1(ansiCodePageForLanguage(languageId.toStdString())), codePage);
+  }
+};
+
+QTEST_GUILESS_MAIN(PresenceFormatTest)
+#include "test_presence_format.moc"

@@ -1,0 +1,219 @@
+// The stored settings: text conversion, reading with defaults, writing, and a
+// write that fails.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/Dialogs.h"
+#include "signbeacon/TableSettings.h"
+
+using namespace signbeacon;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Whether this process can still create a file in `folder`.
+bool canCreateIn(const QString& folder) {
+  QFile probe(QDir(folder).filePath(QStringLiteral(".probe")));
+  if (!probe.open(QIODevice::WriteOnly)) return false;
+  probe.close();
+  probe.remove();
+  return true;
+}
+
+// Makes a folder read-only for the life of the object: mode 0500, and for a
+// process that ignores modes (root) the immutable attribute as well.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const QString& path) : path_(path) {
+    ::chmod(path_.toLocal8Bit().constData(), 0500);
+    if (canCreateIn(path_)) setImmutable(true);
+  }
+  ~ReadOnlyFolder() {
+    if (immutable_) setImmutable(false);
+    ::chmod(path_.toLocal8Bit().constData(), 0700);
+  }
+  bool effective() const { return !canCreateIn(path_); }
+
+ private:
+  void setImmutable(bool on) {
+    const int fd = ::open(path_.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) immutable_ = on;
+    }
+    ::close(fd);
+  }
+  QString path_;
+  bool immutable_ = false;
+};
+
+}  // namespace
+
+class TableSettingsTest : public QObject {
+  Q_OBJECT
+ private:
+  QTemporaryDir nativeHome_;
+
+ private slots:
+  void initTestCase() {
+    // The native store is looked up once per process: point it here first.
+    QVERIFY(nativeHome_.isValid());
+    qputenv("XDG_CONFIG_HOME", nativeHome_.path().toLocal8Bit());
+  }
+
+  void textConvertsToLow16BitsOfLeadingDigits_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("default port") << "30000" << 30000;
+    QTest::newRow("default life cycle") << "35" << 35;
+    QTest::newRow("digits then letters stop at the letter") << "12ab" << 12;
+    QTest::newRow("no digit first gives zero") << "abc" << 0;
+    QTest::newRow("empty text gives zero") << "" << 0;
+    QTest::newRow("only blanks give zero") << "   " << 0;
+    QTest::newRow("above 65535 wraps") << "70000" << 4464;
+    QTest::newRow("65535 is kept") << "65535" << 65535;
+    QTest::newRow("65536 wraps to zero") << "65536" << 0;
+    QTest::newRow("life cycle beyond the dialog range is kept") << "100" << 100;
+    QTest::newRow("port zero is kept") << "0" << 0;
+    QTest::newRow("leading blanks are skipped") << "   2008" << 2008;
+    QTest::newRow("a leading tab is skipped") << "\t42" << 42;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("a blank ends the digits") << "12 34" << 12;
+    QTest::newRow("plus sign gives zero") << "+5" << 0;
+    QTest::newRow("minus sign gives zero") << "-5" << 0;
+    QTest::newRow("hexadecimal prefix reads its zero") << "0x1F" << 0;
+    QTest::newRow("a long run of digits wraps, never saturates") << "99999999999999999990" << 65526;
+    QTest::newRow("thirty digits") << "123456789012345678901234567890" << 2770;
+    QTest::newRow("full-width digits are not digits") << QString::fromUtf8("１２") << 0;
+    QTest::newRow("Arabic-Indic digits are not digits") << QString::fromUtf8("\u0663") << 0;
+  }
+  void textConvertsToLow16BitsOfLeadingDigits() {
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(int(settingsTextToValue(text)), value);
+  }
+
+  void valueIsWrittenAsPlainDecimal_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("8080") << 8080 << "8080";
+    QTest::newRow("2008") << 2008 << "2008";
+    QTest::newRow("zero") << 0 << "0";
+    QTest::newRow("largest") << 65535 << "65535";
+  }
+  void valueIsWrittenAsPlainDecimal() {
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QCOMPARE(settingsValueToText(uint16_t(value)), text);
+    QCOMPARE(int(settingsTextToValue(settingsValueToText(uint16_t(value)))), value);
+  }
+
+  void loadReadsStoredTextsWithDefaults_data() {
+    QTest::addColumn<QByteArray>("file");  // empty: no file at all
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("life");
+    QTest::newRow("no store at all") << QByteArray() << 30000 << 35;
+    QTest::newRow("store without the values") << QByteArray("[General]\nOther=1\n") << 30000 << 35;
+    QTest::newRow("empty port is treated as missing") << QByteArray("[General]\nUDPPort=\nLifeCycle=\n") << 30000
+                                                      << 35;
+    QTest::newRow("port not a number") << QByteArray("[General]\nUDPPort=abc\n") << 0 << 35;
+    QTest::newRow("port above 65535") << QByteArray("[General]\nUDPPort=70000\n") << 4464 << 35;
+    QTest::newRow("life cycle above the dialog range") << QByteArray("[General]\nLifeCycle=100\n") << 30000 << 100;
+    QTest::newRow("both stored") << QByteArray("[General]\nUDPPort=2008\nLifeCycle=10\n") << 2008 << 10;
+    QTest::newRow("a list instead of a text takes the default")
+        << QByteArray("[General]\nUDPPort=1, 2\nLifeCycle=7\n") << 30000 << 7;
+    QTest::newRow("a damaged store still starts") << QByteArray("\x01\x02[[[\n=\n") << 30000 << 35;
+  }
+  void loadReadsStoredTextsWithDefaults() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, port);
+    QFETCH(int, life);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Orvane/ServerTable.conf"));
+    if (!file.isEmpty()) QVERIFY(writeFile(path, file));
+    const TableSettings s = LoadTableSettings(fileSettingsFactory(path));
+    QCOMPARE(int(s.udpPort), port);
+    QCOMPARE(int(s.lifeMinutes), life);
+  }
+
+  void saveWritesBothValuesAsDecimalTexts() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Orvane/ServerTable.conf"));
+    platform::RecordingDialogs dialogs;
+    QVERIFY(SaveTableSettings(fileSettingsFactory(path), dialogs, 8080, 35));
+    QVERIFY(dialogs.boxes.isEmpty());
+    const QByteArray text = readFile(path);
+    QVERIFY2(text.contains("UDPPort=8080\n"), text.constData());
+    QVERIFY2(text.contains("LifeCycle=35\n"), text.constData());
+    const TableSettings back = LoadTableSettings(fileSettingsFactory(path));
+    QCOMPARE(int(back.udpPort), 8080);
+    QCOMPARE(int(back.lifeMinutes), 35);
+  }
+
+  void nativeStoreLivesUnderConfigHome() {
+    platform::RecordingDialogs dialogs;
+    QVERIFY(SaveTableSettings(nativeSettingsFactory(), dialogs, 2008, 12));
+    const QByteArray text = readFile(nativeHome_.filePath(QStringLiteral("Orvane/ServerTable.conf")));
+    QVERIFY2(text.contains("UDPPort=2008\n") && text.contains("LifeCycle=12\n"), text.constData());
+    const TableSettings back = LoadTableSettings(nativeSettingsFactory());
+    QCOMPARE(int(back.udpPort), 2008);
+    QCOMPARE(int(back.lifeMinutes), 12);
+  }
+
+  void failedWriteNamesTheValueSkipsTheOtherAndKeepsTheStore_data() {
+    QTest::addColumn<bool>("readOnlyFolder");  // else: a folder stands where the file should be
+    QTest::newRow("read-only folder") << true;
+    QTest::newRow("the file's place is taken by a folder") << false;
+  }
+  void failedWriteNamesTheValueSkipsTheOtherAndKeepsTheStore() {
+    QFETCH(bool, readOnlyFolder);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Orvane"));
+    const QString path = QDir(folder).filePath(QStringLiteral("ServerTable.conf"));
+    const QByteArray before("[General]\nLifeCycle=20\nUDPPort=4000\n");
+    std::unique_ptr<ReadOnlyFolder> guard;
+    if (readOnlyFolder) {
+      QVERIFY(writeFile(path, before));
+      guard = std::make_unique<ReadOnlyFolder>(folder);
+      if (!guard->effective()) QSKIP("this process can write into read-only folders here");
+    } else {
+      QVERIFY(QDir().mkpath(path));
+    }
+    platform::RecordingDialogs dialogs;
+    QVERIFY(!SaveTableSettings(fileSettingsFactory(path), dialogs, 5000, 30));
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QCOMPARE(dialogs.boxes[0].text, settingsWriteErrorText(QStringLiteral("UDPPort")));
+    QVERIFY(dialogs.boxes[0].text.contains(QStringLiteral("\"UDPPort\"")));
+    QCOMPARE(dialogs.boxes[0].icon, platform::BoxIcon::Warning);
+    if (readOnlyFolder) {
+      guard.reset();
+      QCOMPARE(readFile(path), before);  // the stored values are still there
+    } else {
+      QVERIFY(QFileInfo(path).isDir());
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(TableSettingsTest)
+#include "test_table_settings.moc"

@@ -1,0 +1,272 @@
+#include "MainForm.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStringList>
+#include <cmath>
+#include <utility>
+
+#include "BroadcastAddress.h"
+
+namespace timecast {
+
+namespace {
+
+constexpr int kClientWidth = 237;
+constexpr int kClientHeight = 216;
+constexpr qreal kPi = 3.14159265358979323846;
+
+// A clock face drawn in a few of the 16 classic colours.
+QPixmap clockFace(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, size >= 32);
+  const qreal rim = size >= 32 ? 2.0 : 1.0;
+  const QRectF face(rim / 2, rim / 2, size - rim, size - rim);
+  p.setPen(QPen(QColor(0, 0, 128), rim));  // navy rim
+  p.setBrush(QColor(255, 255, 255));
+  p.drawEllipse(face);
+  const QPointF centre = face.center();
+  const qreal radius = face.width() / 2;
+  if (size >= 32) {
+    p.setPen(QPen(QColor(0, 0, 128), 1.0));
+    for (int hour = 0; hour < 12; ++hour) {
+      const qreal angle = hour * kPi / 6;
+      const QPointF dir(std::sin(angle), -std::cos(angle));
+      p.drawLine(centre + dir * (radius - 4), centre + dir * (radius - 1.5));
+    }
+  }
+  // Hands at ten past ten.
+  auto hand = [&](qreal angle, qreal length, const QColor& colour, qreal width) {
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre, centre + QPointF(std::sin(angle), -std::cos(angle)) * length);
+  };
+  hand(10 * kPi / 6 + kPi / 36, radius * 0.5, QColor(0, 0, 0), size >= 32 ? 2.5 : 1.5);
+  hand(2 * kPi / 6, radius * 0.78, QColor(0, 0, 0), size >= 32 ? 1.5 : 1.0);
+  hand(kPi, radius * 0.8, QColor(255, 0, 0), 1.0);  // seconds hand in red
+  p.end();
+  return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+QIcon makeTrayIcon() {
+  QIcon icon;
+  icon.addPixmap(clockFace(32));
+  icon.addPixmap(clockFace(16));
+  return icon;
+}
+
+QString trayToolTip() { return QStringLiteral("KT5200校时"); }
+
+TFormMain::TFormMain(libaccess::ControllerAccess& access, platform::Dialogs& dialogs, platform::Tray& tray,
+                     AdapterSource adapters, TickSource& ticks, platform::Session* session, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      access_(access),
+      dialogs_(dialogs),
+      tray_(tray),
+      adapters_(std::move(adapters)),
+      ticks_(ticks) {
+  setObjectName(QStringLiteral("FormMain"));
+  setWindowTitle(QStringLiteral("KT5200 Clock Sync"));
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  setFont(font);
+  setFixedSize(kClientWidth, kClientHeight);
+  buildControls();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.x() + (area.width() - kClientWidth) / 2, area.y() + (area.height() - kClientHeight) / 2);
+  }
+
+  connect(&ticks_, &TickSource::tick, this, &TFormMain::TimerTimer);
+  connect(cbPeriod_, &QComboBox::activated, this, &TFormMain::cbPeriodChange);
+  if (session)
+    connect(session, &platform::Session::closeQuery, this, [this](bool* canClose) { FormCloseQuery(*canClose); });
+
+  ticks_.start(kFirstIntervalMs);
+  schedule_.firstTick = true;
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::buildControls() {
+  auto label = [](QWidget* parent, const char* name, const QString& text, QRect geometry) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(geometry);
+    return l;
+  };
+  auto pickList = [](QWidget* parent, const char* name, const QStringList& entries, int selected, QRect geometry) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(false);
+    c->addItems(entries);
+    c->setCurrentIndex(selected);
+    c->setGeometry(geometry);
+    return c;
+  };
+  auto checkBox = [](QWidget* parent, const char* name, const QString& text, QRect geometry) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setGeometry(geometry);
+    // Covers the frame line of the group box it sits on.
+    c->setAutoFillBackground(true);
+    return c;
+  };
+
+  ckBroadcase_ = checkBox(this, "ckBroadcase", QStringLiteral("Broadcast Mode"), QRect(16, 8, 120, 17));
+  ckBroadcase_->setChecked(true);
+  ckBroadcase_->setEnabled(false);
+
+  gbSerial_ = new QGroupBox(this);
+  gbSerial_->setObjectName(QStringLiteral("gbSerial"));
+  gbSerial_->setGeometry(8, 32, 221, 76);
+  lblPort_ = label(gbSerial_, "lblPort", QStringLiteral("Serial lPort"), QRect(12, 22, 76, 13));
+  QStringList ports;
+  for (int n = 1; n <= 19; ++n) ports << QStringLiteral("COM%1").arg(n);
+  cbPort_ = pickList(gbSerial_, "cbPort", ports, 5, QRect(92, 18, 117, 21));
+  lblBaud_ = label(gbSerial_, "lblBaud", QStringLiteral("Baud rate"), QRect(12, 48, 76, 13));
+  cbBaud_ = pickList(gbSerial_, "cbBaud",
+                     {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
+                      QStringLiteral("115200")},
+                     2, QRect(92, 44, 117, 21));
+  ckSerial_ = checkBox(this, "ckSerial", QStringLiteral("Serial Port"), QRect(16, 30, 86, 17));
+
+  gbNet_ = new QGroupBox(this);
+  gbNet_->setObjectName(QStringLiteral("gbNet"));
+  gbNet_->setGeometry(8, 118, 221, 52);
+  lblUDPPort_ = label(gbNet_, "lblUDPPort", QStringLiteral("UDP port"), QRect(12, 24, 76, 13));
+  edUDPPort_ = new QLineEdit(QStringLiteral("59437"), gbNet_);
+  edUDPPort_->setObjectName(QStringLiteral("edUDPPort"));
+  edUDPPort_->setGeometry(92, 20, 117, 21);
+  edUDPPort_->setMaxLength(5);
+  edUDPPort_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edUDPPort_));
+  ckNet_ = checkBox(this, "ckNet", QStringLiteral("  Network"), QRect(16, 116, 76, 17));
+
+  lblPeriod_ = label(this, "lblPeriod", QStringLiteral("Clocking Period"), QRect(16, 186, 90, 13));
+  cbPeriod_ = pickList(this, "cbPeriod",
+                       {QStringLiteral("5分钟"), QStringLiteral("10分钟"), QStringLiteral("30分钟"),
+                        QStringLiteral("1小时"), QStringLiteral("2小时"), QStringLiteral("4小时")},
+                       3, QRect(108, 182, 109, 21));
+
+  // The picture the notification icon is made from; never shown.
+  mainIcon_ = makeTrayIcon();
+  MainIcon_ = new QLabel(this);
+  MainIcon_->setObjectName(QStringLiteral("MainIcon"));
+  MainIcon_->setGeometry(0, 0, 37, 33);
+  MainIcon_->setPixmap(mainIcon_.pixmap(32, 32));
+  MainIcon_->setVisible(false);
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Restoring a minimised window is a spontaneous show; only becoming visible binds.
+  if (!event->spontaneous()) FormShow();
+}
+
+void TFormMain::FormShow() {
+  bound_ = access_.BindControllerLibrary();
+  if (!bound_) dialogs_.requestExit();
+}
+
+void TFormMain::TimerTimer() {
+  switch (scheduleStep(schedule_, cbPeriod_->currentIndex())) {
+    case TickOutcome::Armed:
+      ticks_.setInterval(kTickIntervalMs);
+      break;
+    case TickOutcome::Counted:
+      break;
+    case TickOutcome::Expired:
+      SyncClocks();
+      break;
+  }
+}
+
+void TFormMain::cbPeriodChange() { schedule_.countdown = 1; }
+
+void TFormMain::SyncClocks() {
+  // No entry of a table that failed to bind (or was never bound) may be called.
+  if (!bound_) return;
+  syncSerial();
+  syncNetwork();
+}
+
+void TFormMain::syncSerial() {
+  if (!ckSerial_->isChecked()) return;
+  const libaccess::EntryTable& px = access_.entries();
+  const int32_t port = serialPortForIndex(cbPort_->currentIndex());
+  const int32_t baud = baudRateForIndex(cbBaud_->currentIndex());
+  if (px.PX_ComInitial(kConnectionSlot, port, baud, 0, 1, 255) != 0) return;  // not opened: nothing to close
+  px.PX_SetClock(kConnectionSlot);
+  px.PX_Close(kConnectionSlot);
+}
+
+void TFormMain::syncNetwork() {
+  if (!ckNet_->isChecked()) return;
+  // While the conversion error of an earlier expiry is still open, expiries that
+  // come through its modal loop skip this path: one box, however long it stays.
+  if (errorBoxOpen_) return;
+  const uint32_t broadcast = FindBroadcastAddress(adapters_ ? adapters_() : platform::AdapterListResult{});
+  if (broadcast == kNoBroadcast) return;
+
+  const QString portText = edUDPPort_->text();
+  bool converted = false;
+  const int32_t udpPort = portText.toInt(&converted, 10);
+  if (!converted) {
+    struct BoxOpen {
+      bool& flag;
+      explicit BoxOpen(bool& f) : flag(f) { flag = true; }
+      ~BoxOpen() { flag = false; }
+    } open(errorBoxOpen_);
+    dialogs_.exceptionBox(QStringLiteral("'%1' is not a valid integer value").arg(portText));
+    return;
+  }
+
+  const std::string address = ipv4Text(broadcast);
+  const libaccess::EntryTable& px = access_.entries();
+  if (px.PX_NetInitial(kConnectionSlot, "", address.c_str(), 0, 1, udpPort) != 0) return;
+  px.PX_SetClock(kConnectionSlot);
+  px.PX_Close(kConnectionSlot);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  event->setAccepted(canClose);
+}
+
+void TFormMain::FormCloseQuery(bool& canClose) {
+  canClose = false;
+  HideToTray();
+}
+
+void TFormMain::HideToTray() {
+  if (!tray_.isAvailable()) {
+    // A desktop without a notification area: hiding would leave a running
+    // program with no window and no icon, so the window is minimised instead.
+    showMinimized();
+    return;
+  }
+  hide();
+  // A fresh icon for each run, replacing the previous one. A second add finds
+  // the icon already there and changes nothing.
+  trayIcon_ = QIcon(mainIcon_.pixmap(32, 32));
+  trayIcon_.addPixmap(mainIcon_.pixmap(16, 16));
+  tray_.add(trayIcon_, trayToolTip());
+}
+
+}  // namespace timecast

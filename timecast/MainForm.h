@@ -1,0 +1,100 @@
+// TFormMain: the Timecast window. Its tick source drives everything: about one
+// second after start, then once per chosen period and within a second of every
+// pick in cbPeriod, SyncClocks sets the clocks of the cards it can reach over
+// one serial port and/or by UDP broadcast. A close request only hides the
+// window to the tray.
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+#include <functional>
+
+#include "Schedule.h"
+#include "TickSource.h"
+#include "libaccess/Binder.h"
+#include "platform/Dialogs.h"
+#include "platform/Session.h"
+#include "platform/Tray.h"
+#include "platform/core/AdapterList.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+namespace timecast {
+
+// Where the network path gets the adapter list from; production passes
+// platform::adapterList. It is read afresh at every network sync.
+using AdapterSource = std::function<platform::AdapterListResult()>;
+
+// The notification icon, drawn here: a clock face in 32 x 32 and 16 x 16.
+QIcon makeTrayIcon();
+
+// The tray tooltip.
+QString trayToolTip();
+
+class TFormMain : public QWidget {
+  Q_OBJECT
+ public:
+  // The tick source is started (10 ms) here; session may be null.
+  TFormMain(libaccess::ControllerAccess& access, platform::Dialogs& dialogs, platform::Tray& tray,
+            AdapterSource adapters, TickSource& ticks, platform::Session* session = nullptr, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  bool firstTick() const { return schedule_.firstTick; }
+  int32_t countdown() const { return schedule_.countdown; }
+  bool errorBoxOpen() const { return errorBoxOpen_; }
+
+ public slots:
+  // Show event: binds the controller library; a failed bind ends the program silently.
+  void FormShow();
+  // One tick of the schedule; runs SyncClocks at an expiry.
+  void TimerTimer();
+  // The operator picked an entry of cbPeriod (the current one too): sync at the next tick.
+  void cbPeriodChange();
+  // Every close request is refused and hides the window (to the tray when there is one).
+  void FormCloseQuery(bool& canClose);
+  void HideToTray();
+  // The serial path, then the network path, each on connection slot 11.
+  void SyncClocks();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  void syncSerial();
+  void syncNetwork();
+
+  libaccess::ControllerAccess& access_;
+  platform::Dialogs& dialogs_;
+  platform::Tray& tray_;
+  AdapterSource adapters_;
+  TickSource& ticks_;
+
+  ScheduleState schedule_;
+  bool bound_ = false;
+  bool errorBoxOpen_ = false;
+  QIcon mainIcon_;
+  QIcon trayIcon_;
+
+  QCheckBox* ckBroadcase_ = nullptr;
+  QGroupBox* gbSerial_ = nullptr;
+  QCheckBox* ckSerial_ = nullptr;
+  QLabel* lblPort_ = nullptr;
+  QComboBox* cbPort_ = nullptr;
+  QLabel* lblBaud_ = nullptr;
+  QComboBox* cbBaud_ = nullptr;
+  QGroupBox* gbNet_ = nullptr;
+  QCheckBox* ckNet_ = nullptr;
+  QLabel* lblUDPPort_ = nullptr;
+  QLineEdit* edUDPPort_ = nullptr;
+  QLabel* lblPeriod_ = nullptr;
+  QComboBox* cbPeriod_ = nullptr;
+  QLabel* MainIcon_ = nullptr;
+};
+
+}  // namespace timecast

@@ -1,0 +1,31 @@
+#include "Schedule.h"
+
+namespace timecast {
+
+int32_t periodSeconds(int index) {
+  static const int32_t kPeriods[] = {300, 600, 1800, 3600, 7200};
+  if (index < 0 || index >= static_cast<int>(sizeof kPeriods / sizeof kPeriods[0])) return 14400;
+  return kPeriods[index];
+}
+
+int32_t baudRateForIndex(int index) {
+  static const int32_t kRates[] = {9600, 19200, 38400, 57600, 115200};
+  if (index < 0 || index >= static_cast<int>(sizeof kRates / sizeof kRates[0])) return 38400;
+  return kRates[index];
+}
+
+int32_t serialPortForIndex(int index) { return index + 1; }
+
+TickOutcome scheduleStep(ScheduleState& state, int periodIndex) {
+  if (state.firstTick) {
+    state.countdown = 1;
+    state.firstTick = false;
+    return TickOutcome::Armed;
+  }
+  --state.countdown;
+  if (state.countdown != 0) return TickOutcome::Counted;
+  state.countdown = periodSeconds(periodIndex);
+  return TickOutcome::Expired;
+}
+
+}  // namespace timecast

@@ -1,0 +1,25 @@
+// Timecast: sets the clocks of KT5200 cards from the tray, over one serial port
+// and by UDP broadcast on the local subnet.
+#include "MainForm.h"
+#include "TickSource.h"
+#include "libaccess/Binder.h"
+#include "platform/Application.h"
+#include "platform/Session.h"
+#include "platform/Tray.h"
+#include "platform/core/AdapterList.h"
+
+int main(int argc, char** argv) {
+  platform::Application app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Timecast"));
+  // The window lives hidden in the tray; closing a box must not end the program.
+  app.setQuitOnLastWindowClosed(false);
+  return app.runGuarded([&] {
+    libaccess::LibraryBinder binder(libaccess::Program::Timecast);
+    platform::QtTray tray;
+    platform::QtSession session;
+    timecast::TimerTickSource ticks;
+    timecast::TFormMain window(binder, app.dialogs(), tray, &platform::adapterList, ticks, &session);
+    window.show();
+    return app.exec();
+  });
+}

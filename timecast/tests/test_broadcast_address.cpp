@@ -1,0 +1,301 @@
+// The broadcast address walk, the adapter query's buffer protocol and the Linux
+// adapter source.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "NetNamespace.h"
+#include "platform/core/AdapterList.h"
+#include "timecast/BroadcastAddress.h"
+#include "timecast/Schedule.h"
+
+namespace {
+
+using platform::Adapter;
+using platform::AdapterListResult;
+namespace fs = std::filesystem;
+
+constexpr int kEth = platform::kAdapterTypeEthernet;
+constexpr int kWifi = platform::kAdapterTypeWireless;
+constexpr int kLoop = platform::kAdapterTypeLoopback;
+constexpr int kOther = platform::kAdapterTypeOther;
+
+Adapter adapter(int type, std::vector<std::pair<std::string, std::string>> addresses) {
+  Adapter a;
+  a.name = "if" + std::to_string(type);
+  a.type = type;
+  for (auto& [address, mask] : addresses) a.addresses.push_back({address, mask});
+  return a;
+}
+
+AdapterListResult readable(std::vector<Adapter> adapters) { return {true, std::move(adapters)}; }
+
+std::string broadcastText(const AdapterListResult& list) {
+  const uint32_t b = timecast::FindBroadcastAddress(list);
+  return b == timecast::kNoBroadcast ? "none" : timecast::ipv4Text(b);
+}
+
+// --- the walk over an adapter list ---------------------------------------
+
+struct WalkCase {
+  const char* name;
+  AdapterListResult list;
+  const char* expected;  // dotted text or "none"
+};
+
+// Case names instead of byte dumps in test listings.
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+class BroadcastWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(BroadcastWalk, GivesTheExpectedAddress) { EXPECT_EQ(broadcastText(GetParam().list), GetParam().expected); }
+
+const WalkCase kWalkCases[] = {
+    {"ClassCSubnet", readable({adapter(kEth, {{"192.168.1.20", "255.255.255.0"}})}), "192.168.1.255"},
+    {"ClassBMaskOnTenNet", readable({adapter(kEth, {{"10.0.5.7", "255.255.0.0"}})}), "10.0.255.255"},
+    {"LoopbackRangeGivenAsEthernet", readable({adapter(kEth, {{"127.0.0.1", "255.0.0.0"}})}), "127.255.255.255"},
+    {"DisconnectedFirstAdapterIsSkipped",
+     readable({adapter(kEth, {{"0.0.0.0", "0.0.0.0"}}), adapter(kEth, {{"10.0.5.7", "255.255.0.0"}})}), "10.0.255.255"},
+    {"AllOnesMaskDoesNotQualify", readable({adapter(kEth, {{"192.168.1.20", "255.255.255.255"}})}), "none"},
+    {"AllOnesMaskSkippedForLaterAdapter",
+     readable({adapter(kEth, {{"192.168.1.20", "255.255.255.255"}}), adapter(kEth, {{"172.16.3.4", "255.240.0.0"}})}),
+     "172.31.255.255"},
+    {"ZeroMaskDoesNotQualify", readable({adapter(kEth, {{"10.0.0.1", "0.0.0.0"}})}), "none"},
+    {"ZeroAddressWithMaskDoesNotQualify", readable({adapter(kEth, {{"0.0.0.0", "255.0.0.0"}})}), "none"},
+    {"AllOnesAddressDoesNotQualify", readable({adapter(kEth, {{"255.255.255.255", "255.255.255.0"}})}), "none"},
+    {"MalformedAddressTextDoesNotQualify", readable({adapter(kEth, {{"192.168.1", "x"}})}), "none"},
+    {"OnlyWirelessGivesNone", readable({adapter(kWifi, {{"192.168.1.20", "255.255.255.0"}})}), "none"},
+    {"WirelessAndLoopbackAndOtherAreNeverUsed",
+     readable({adapter(kWifi, {{"192.168.1.20", "255.255.255.0"}}), adapter(kLoop, {{"127.0.0.1", "255.0.0.0"}}),
+               adapter(kOther, {{"10.8.0.2", "255.255.255.0"}}), adapter(kEth, {{"10.0.5.7", "255.255.0.0"}})}),
+     "10.0.255.255"},
+    {"TwoAddressesJudgedByTheFirst",
+     readable({adapter(kEth, {{"192.168.1.20", "255.255.255.0"}, {"10.0.5.7", "255.255.0.0"}})}), "192.168.1.255"},
+    {"UnusableFirstAddressHidesUsableSecond",
+     readable({adapter(kEth, {{"0.0.0.0", "0.0.0.0"}, {"10.0.5.7", "255.255.0.0"}})}), "none"},
+    {"FirstQualifyingAdapterEndsTheWalk",
+     readable({adapter(kEth, {{"192.168.1.20", "255.255.255.0"}}), adapter(kEth, {{"10.0.5.7", "255.255.0.0"}})}),
+     "192.168.1.255"},
+    {"AllOnesResultMeansNoneAndEndsTheWalk",
+     readable({adapter(kEth, {{"255.255.255.1", "255.255.255.0"}}), adapter(kEth, {{"10.0.5.7", "255.255.0.0"}})}),
+     "none"},
+    {"EmptyListGivesNone", readable({}), "none"},
+    {"UnreadableListGivesNone", AdapterListResult{false, {adapter(kEth, {{"10.0.5.7", "255.255.0.0"}})}}, "none"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Timecast, BroadcastWalk, ::testing::ValuesIn(kWalkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TimecastIpv4Text, IsDottedDecimalOfNetworkOrder) {
+  for (const char* text : {"0.0.0.0", "192.168.1.255", "10.0.255.255", "1.2.3.4", "255.255.255.254"})
+    EXPECT_EQ(timecast::ipv4Text(timecast::ipv4FromText(text)), text);
+}
+
+// --- the buffer protocol of the Windows adapter query ---------------------
+
+// A scripted system: holds adapters, needs 640 bytes per record, and answers
+// from a script of results (0 meaning "fill if the buffer is large enough").
+struct ScriptedSystem {
+  std::vector<Adapter> adapters;
+  std::vector<uint32_t> answers;  // consumed in order; past the end: the honest answer
+  std::vector<uint32_t> sizesSeen;
+  bool buffersZeroed = true;
+
+  uint32_t needed() const { return static_cast<uint32_t>(std::max<size_t>(1, adapters.size()) * 640); }
+
+  uint32_t query(uint8_t* buffer, uint32_t* size) {
+    sizesSeen.push_back(*size);
+    for (uint32_t i = 0; i < *size; ++i) buffersZeroed = buffersZeroed && buffer[i] == 0;
+    const size_t call = sizesSeen.size() - 1;
+    uint32_t answer = call < answers.size() ? answers[call] : (*size < needed() ? 111u : 0u);
+    if (answer == 111) *size = needed();
+    if (answer == 0) {
+      if (*size < needed()) return 111;  // a script error would show here as a failed case
+      const uint32_t count = static_cast<uint32_t>(adapters.size());
+      std::memcpy(buffer, &count, sizeof count);
+    }
+    return answer;
+  }
+
+  std::vector<Adapter> decode(const uint8_t* buffer, uint32_t) const {
+    uint32_t count = 0;
+    std::memcpy(&count, buffer, sizeof count);
+    return std::vector<Adapter>(adapters.begin(), adapters.begin() + count);
+  }
+};
+
+struct QueryCase {
+  const char* name;
+  std::vector<Adapter> adapters;
+  std::vector<uint32_t> answers;  // empty: the system answers honestly
+  bool ok;
+  std::vector<uint32_t> sizesSeen;
+  const char* broadcast;
+};
+
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
+
+class AdapterQuery : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(AdapterQuery, FollowsTheBufferProtocol) {
+  const QueryCase& c = GetParam();
+  ScriptedSystem system{c.adapters, c.answers, {}, true};
+  const AdapterListResult list =
+      platform::adapterListFromQuery([&](uint8_t* b, uint32_t* s) { return system.query(b, s); },
+                                     [&](const uint8_t* b, uint32_t s) { return system.decode(b, s); });
+  EXPECT_EQ(list.ok, c.ok);
+  EXPECT_EQ(system.sizesSeen, c.sizesSeen);
+  EXPECT_TRUE(system.buffersZeroed);
+  if (c.ok) {
+    EXPECT_EQ(list.adapters.size(), c.adapters.size());
+  }
+  EXPECT_EQ(broadcastText(list), c.broadcast);
+}
+
+const Adapter kWifiFirst = adapter(kWifi, {{"192.168.7.9", "255.255.255.0"}});
+const Adapter kEthDown = adapter(kEth, {{"0.0.0.0", "0.0.0.0"}});
+const Adapter kEthUp = adapter(kEth, {{"192.168.1.20", "255.255.255.0"}});
+
+const QueryCase kQueryCases[] = {
+    {"OneAdapterFitsTheFirstBuffer", {kEthUp}, {}, true, {640}, "192.168.1.255"},
+    {"TwoAdaptersTakeTheRetryAndAreWalkedInFull", {kWifiFirst, kEthUp}, {}, true, {640, 1280}, "192.168.1.255"},
+    {"ThreeAdaptersRetryWithTheReportedSize", {kEthDown, kWifiFirst, kEthUp}, {}, true, {640, 1920}, "192.168.1.255"},
+    {"ListGrowingAgainBetweenQueriesIsAFailure", {kWifiFirst, kEthUp}, {111, 111}, false, {640, 1280}, "none"},
+    {"OtherFailureOnFirstQueryIsNotRetried", {kEthUp}, {232}, false, {640}, "none"},
+    {"OtherFailureOnRetryIsAFailure", {kWifiFirst, kEthUp}, {111, 5}, false, {640, 1280}, "none"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Timecast, AdapterQuery, ::testing::ValuesIn(kQueryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TimecastAdapterQueryDecoder, DecoderRunsOnlyAfterASuccessfulQuery) {
+  int decodes = 0;
+  platform::adapterListFromQuery([](uint8_t*, uint32_t*) { return 1u; },
+                                 [&](const uint8_t*, uint32_t) {
+                                   ++decodes;
+                                   return std::vector<Adapter>{};
+                                 });
+  EXPECT_EQ(decodes, 0);
+}
+
+// --- Linux: types from sysfs ----------------------------------------------
+
+#ifndef _WIN32
+
+struct SysfsCase {
+  const char* name;
+  std::optional<std::string> typeFile;
+  std::vector<std::string> entries;  // sub-folders to create
+  std::optional<std::string> uevent;
+  int expected;
+};
+
+void PrintTo(const SysfsCase& c, std::ostream* os) { *os << c.name; }
+
+class SysfsType : public ::testing::TestWithParam<SysfsCase> {};
+
+TEST_P(SysfsType, ClassifiesTheInterface) {
+  const SysfsCase& c = GetParam();
+  const fs::path root = fs::temp_directory_path() / ("kttc-sysfs-" + std::to_string(::getpid()) + "-" + c.name);
+  fs::remove_all(root);
+  fs::create_directories(root / "if0");
+  if (c.typeFile) std::ofstream(root / "if0" / "type") << *c.typeFile << "\n";
+  for (const std::string& e : c.entries) fs::create_directories(root / "if0" / e);
+  if (c.uevent) std::ofstream(root / "if0" / "uevent") << *c.uevent;
+  EXPECT_EQ(platform::adapterTypeFromSysfs(root.string(), "if0"), c.expected);
+  fs::remove_all(root);
+}
+
+const SysfsCase kSysfsCases[] = {
+    {"Loopback", "772", {}, "INTERFACE=lo\nIFINDEX=1\n", kLoop},
+    {"PlainEthernet", "1", {}, "INTERFACE=eth0\nIFINDEX=2\n", kEth},
+    {"BridgeIsEthernet", "1", {"bridge"}, "DEVTYPE=bridge\nINTERFACE=br0\n", kEth},
+    {"Phy80211IsWireless", "1", {"phy80211"}, "INTERFACE=wlp2s0\n", kWifi},
+    {"WirelessFolderIsWireless", "1", {"wireless"}, std::nullopt, kWifi},
+    {"DevtypeWlanIsWireless", "1", {}, "DEVTYPE=wlan\nINTERFACE=wlan0\n", kWifi},
+    {"TunIsOther", "65534", {}, "DEVTYPE=tun\n", kOther},
+    {"MissingTypeIsOther", std::nullopt, {}, std::nullopt, kOther},
+    {"GarbledTypeIsOther", "ether", {}, std::nullopt, kOther},
+};
+
+INSTANTIATE_TEST_SUITE_P(Timecast, SysfsType, ::testing::ValuesIn(kSysfsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::string binFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+
+TEST(TimecastLinuxAdapterSource, ListsLoopbackAsType24WithItsAddress) {
+  const AdapterListResult list = platform::adapterList();
+  ASSERT_TRUE(list.ok);
+  ASSERT_FALSE(list.adapters.empty());
+  const Adapter& lo = list.adapters.front();  // index 1
+  EXPECT_EQ(lo.name, "lo");
+  EXPECT_EQ(lo.type, kLoop);
+  ASSERT_FALSE(lo.addresses.empty());
+  EXPECT_EQ(lo.addresses.front().address, "127.0.0.1");
+  EXPECT_EQ(lo.addresses.front().mask, "255.0.0.0");
+}
+
+TEST(TimecastLinuxAdapterSource, VethInATestNamespaceIsEthernetInIndexOrder) {
+  std::string why;
+  if (!timecast::testing::namespacesAvailable(&why)) GTEST_SKIP() << "cannot make network namespaces: " << why;
+  timecast::testing::NetNamespace ns("adapters");
+  ASSERT_TRUE(ns.ok());
+  // vtA gets an address; vtB, its peer in the same namespace, has none.
+  ASSERT_TRUE(timecast::testing::linkPair(ns, "vtA", "198.18.0.1/24", ns, "vtB", "198.18.0.2/24"));
+  ASSERT_EQ(ns.run("ip addr flush dev vtB"), 0);
+  std::string out;
+  ASSERT_EQ(ns.run(binFolder() + "/timecast_adapter_dump", &out), 0) << out;
+  std::string links;
+  ASSERT_EQ(ns.run("ip -o link show", &links), 0);
+
+  // "3: vtA@vtB: <...>" -> index of each interface, as the kernel numbered them.
+  std::map<std::string, int> indexOf;
+  std::istringstream linkLines(links);
+  for (std::string line; std::getline(linkLines, line);) {
+    const int index = std::stoi(line);
+    std::string name = line.substr(line.find(": ") + 2);
+    name = name.substr(0, name.find_first_of("@:"));
+    indexOf[name] = index;
+  }
+  std::vector<std::string> lines;
+  std::map<std::string, std::string> byName;
+  std::istringstream dumpLines(out);
+  for (std::string line; std::getline(dumpLines, line);) {
+    lines.push_back(line);
+    byName[line.substr(0, line.find(' '))] = line;
+  }
+  ASSERT_EQ(lines.size(), 3u) << out;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string before = lines[i - 1].substr(0, lines[i - 1].find(' '));
+    const std::string after = lines[i].substr(0, lines[i].find(' '));
+    EXPECT_LT(indexOf.at(before), indexOf.at(after)) << out;
+  }
+  EXPECT_EQ(byName["lo"], "lo 24 127.0.0.1 255.0.0.0");
+  EXPECT_EQ(byName["vtA"], "vtA 6 198.18.0.1 255.255.255.0");
+  EXPECT_EQ(byName["vtB"], "vtB 6 0.0.0.0 0.0.0.0") << "an interface without IPv4 is listed with 0.0.0.0";
+}
+
+#endif
+
+// --- pick-list values -------------------------------------------------------
+
+TEST(TimecastPickLists, PeriodOfEachEntryAndOfNoSelection) {
+  const std::vector<std::pair<int, int32_t>> cases = {{0, 300},  {1, 600},   {2, 1800},   {3, 3600},
+                                                      {4, 7200}, {5, 14400}, {-1, 14400}, {6, 14400}};
+  for (auto [index, seconds] : cases) EXPECT_EQ(timecast::periodSeconds(index), seconds) << "index " << index;
+}
+
+TEST(TimecastPickLists, BaudRateOfEachEntryAndOfAnyOther) {
+  const std::vector<std::pair<int, int32_t>> cases = {{0, 9600},   {1, 19200}, {2, 38400}, {3, 57600},
+                                                      {4, 115200}, {5, 38400}, {-1, 38400}};
+  for (auto [index, rate] : cases) EXPECT_EQ(timecast::baudRateForIndex(index), rate) << "index " << index;
+}
+
+}  // namespace
