@@ -4,6 +4,11 @@ set(KT_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 if(KT_WERROR)
   list(APPEND KT_WARNING_FLAGS -Werror)
 endif()
+if(KT_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC's flow analysis gives false "may be used uninitialized" reports inside
+  # the standard library (std::regex, std::function) once sanitizers instrument it.
+  list(APPEND KT_WARNING_FLAGS -Wno-maybe-uninitialized)
+endif()
 
 if(KT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
