@@ -11,9 +11,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTimer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -34,10 +34,9 @@ std::vector<PresenceRecord> makeRecords(int n) {
     const auto hi = static_cast<uint8_t>(i >> 8), lo = static_cast<uint8_t>(i & 0xFF);
     char name[17];
     std::snprintf(name, sizeof name, "Sign-%04d", i);
-    records.push_back(testing::makeRecord({0x02, 0x4B, 0x54, 0x00, hi, lo}, {10, 20, hi, lo}, name,
-                                          static_cast<uint8_t>(i % 5), {198, 18, hi, lo},
-                                          static_cast<uint16_t>(30000 + i), static_cast<uint8_t>(i % 24),
-                                          static_cast<uint8_t>(i % 60)));
+    records.push_back(testing::makeRecord(
+        {0x02, 0x4B, 0x54, 0x00, hi, lo}, {10, 20, hi, lo}, name, static_cast<uint8_t>(i % 5), {198, 18, hi, lo},
+        static_cast<uint16_t>(30000 + i), static_cast<uint8_t>(i % 24), static_cast<uint8_t>(i % 60)));
   }
   return records;
 }
@@ -54,18 +53,15 @@ struct Monitor {
     table.records = makeRecords(records);
     table.logFinds = false;
     tray.available = false;  // stays on screen: every refresh is painted
-    window = std::make_unique<TFrmMain>(MonitorContext{table, tray,
-                                                       fileSettingsFactory(dir.filePath(QStringLiteral("s.conf"))),
-                                                       lock, dialogs, [](QDialog&) { return int(kResultCancel); },
-                                                       dir.path()});
+    window = std::make_unique<TFrmMain>(
+        MonitorContext{table, tray, fileSettingsFactory(dir.filePath(QStringLiteral("s.conf"))), lock, dialogs,
+                       [](QDialog&) { return int(kResultCancel); }, dir.path()});
     if (shown) window->show();
     window->TimerTable->stop();
     window->TimerHide->stop();
     QCoreApplication::processEvents();
   }
-  ~Monitor() {
-    window.reset();
-  }
+  ~Monitor() { window.reset(); }
 };
 
 void BM_WindowRefreshWithRepaint(benchmark::State& state) {

@@ -44,6 +44,7 @@ void BM_ScheduleDrift120Ticks(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(last - armed).count();
     state.SetIterationTime(seconds);
     state.counters["ratio"] = seconds / kTicks;
+    state.counters["drift_ppm"] = (seconds / kTicks - 1.0) * 1e6;  // the printed ratio is rounded
     state.counters["syncs_sent"] = static_cast<double>(px.calls.size());  // 0: paths off
   }
 }

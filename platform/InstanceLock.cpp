@@ -25,7 +25,9 @@ QString userId() {
 
 }  // namespace
 
-QString instanceLockFileName(const QString& name) { return name + QLatin1Char('-') + userId() + QStringLiteral(".lock"); }
+QString instanceLockFileName(const QString& name) {
+  return name + QLatin1Char('-') + userId() + QStringLiteral(".lock");
+}
 
 InstanceLock::InstanceLock(const QString& name, const QString& folder) {
   QString dir = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : folder;

@@ -114,6 +114,7 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
   TbLEDList = new QTableView(this);
   TbLEDList->setObjectName(QStringLiteral("TbLEDList"));
   TbLEDList->setModel(Model);
+  TbLEDList->setItemDelegate(new PresenceDelegate(TbLEDList));
   TbLEDList->setShowGrid(true);
   TbLEDList->setWordWrap(false);
   TbLEDList->setSelectionMode(QAbstractItemView::NoSelection);
@@ -161,6 +162,7 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
   connect(TimerHide, &QTimer::timeout, this, &TFrmMain::TimerHideTimer);
 
   applyColumnWidths(std::vector<int>(std::begin(kDesignedWidths), std::end(kDesignedWidths)));
+  applyRowHeight();
   setFixedSize(kDesignedClientWidth, MainMenu->sizeHint().height() + kClientHeight);
 
   FormCreate();
@@ -170,8 +172,17 @@ TFrmMain::~TFrmMain() { FormDestroy(); }
 
 int TFrmMain::clientWidth() const { return width(); }
 
+void TFrmMain::applyRowHeight() {
+  // Report-style rows: the font's line height and a little air, not the
+  // style's taller item rows.
+  QHeaderView* rows = TbLEDList->verticalHeader();
+  rows->setMinimumSectionSize(1);
+  rows->setDefaultSectionSize(QFontMetrics(TbLEDList->font()).height() + 4);
+}
+
 void TFrmMain::applyColumnWidths(const std::vector<int>& widths) {
-  for (int c = 0; c < kColumnCount; ++c) TbLEDList->horizontalHeader()->resizeSection(c, widths[static_cast<size_t>(c)]);
+  for (int c = 0; c < kColumnCount; ++c)
+    TbLEDList->horizontalHeader()->resizeSection(c, widths[static_cast<size_t>(c)]);
 }
 
 void TFrmMain::FormCreate() {
@@ -210,9 +221,11 @@ void TFrmMain::AddTrayIcon() {
 
 void TFrmMain::applyLanguageFont() {
   setFont(monitorFontForLanguage(platform::systemLanguageId()));
+  applyRowHeight();
   const QFontMetrics metrics(TbLEDList->font());
   std::vector<int> widths;
-  for (int c = 0; c < kColumnCount; ++c) widths.push_back(metrics.horizontalAdvance(QLatin1String(columnSampleText(c))));
+  for (int c = 0; c < kColumnCount; ++c)
+    widths.push_back(metrics.horizontalAdvance(QLatin1String(columnSampleText(c))));
   applyColumnWidths(widths);
   int sum = 0;
   for (int c = 0; c < kColumnCount; ++c) sum += TbLEDList->horizontalHeader()->sectionSize(c);

@@ -42,9 +42,9 @@ struct MonitorContext {
   platform::Tray& tray;
   SettingsFactory settings;
   platform::InstanceLock& lock;
-  platform::Dialogs& dialogs;     // error box of a failed settings write; end of the program
-  DialogRunner runDialog;         // runs the Parameters and Exit dialogs
-  QString programFolder;          // where "Program.ico" is looked for
+  platform::Dialogs& dialogs;  // error box of a failed settings write; end of the program
+  DialogRunner runDialog;      // runs the Parameters and Exit dialogs
+  QString programFolder;       // where "Program.ico" is looked for
 };
 
 // The window font for a language id: 0804 "宋体" 12 px; 0404 and 0C04 "細明體"
@@ -91,15 +91,15 @@ class TFrmMain final : public QMainWindow {
   int clientWidth() const;
 
  public slots:
-  void FormShow();           // every show: bottom-right corner of the work area
-  void TimerHideTimer();     // the one tick after start
+  void FormShow();        // every show: bottom-right corner of the work area
+  void TimerHideTimer();  // the one tick after start
   void WMTrayIcon(QSystemTrayIcon::ActivationReason reason);
   void SysCommandMinimize();  // the minimise command
-  void TbLEDListDblClick();  // a double click on the client area
-  void MenuSetupClick();     // "Setup": the Parameters dialog
-  bool FormClose();          // a close request: may the close go ahead?
-  void FormDestroy();        // end of the run (first instance only; runs once)
-  void TimerTableTimer();    // one refresh of the presence table
+  void TbLEDListDblClick();   // a double click on the client area
+  void MenuSetupClick();      // "Setup": the Parameters dialog
+  bool FormClose();           // a close request: may the close go ahead?
+  void FormDestroy();         // end of the run (first instance only; runs once)
+  void TimerTableTimer();     // one refresh of the presence table
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -112,6 +112,7 @@ class TFrmMain final : public QMainWindow {
   void AddTrayIcon();
   void applyLanguageFont();
   void applyColumnWidths(const std::vector<int>& widths);
+  void applyRowHeight();
   void startTable();
 
   MonitorContext Ctx;

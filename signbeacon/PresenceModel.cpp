@@ -1,5 +1,7 @@
 #include "signbeacon/PresenceModel.h"
 
+#include <QPainter>
+
 namespace signbeacon {
 
 namespace {
@@ -10,15 +12,7 @@ Qt::Alignment columnAlignment(int column) {
 
 }  // namespace
 
-PresenceModel::PresenceModel(const char* codePage, QObject* parent)
-    : QAbstractTableModel(parent), names_(codePage) {}
-
-void PresenceModel::clear() {
-  if (records_.empty()) return;
-  beginRemoveRows(QModelIndex(), 0, static_cast<int>(records_.size()) - 1);
-  records_.clear();
-  endRemoveRows();
-}
+PresenceModel::PresenceModel(const char* codePage, QObject* parent) : QAbstractTableModel(parent), names_(codePage) {}
 
 int PresenceModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(records_.size());
@@ -43,6 +37,33 @@ QVariant PresenceModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags PresenceModel::flags(const QModelIndex& index) const {
   // Read-only and never selectable.
   return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+void PresenceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (text.isEmpty()) return;
+  if (layouts_.size() > 4096 || option.font != font_) {
+    layouts_.clear();
+    font_ = option.font;
+  }
+  auto it = layouts_.find(text);
+  if (it == layouts_.end()) {
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    layout.prepare(QTransform(), option.font);
+    it = layouts_.insert(text, layout);
+  }
+  const QSizeF size = it->size();
+  const QRect area = option.rect.adjusted(3, 0, -3, 0);
+  const int alignment = index.data(Qt::TextAlignmentRole).toInt();
+  const qreal x = (alignment & Qt::AlignHCenter) ? area.left() + (area.width() - size.width()) / 2 : area.left();
+  const qreal y = area.top() + (area.height() - size.height()) / 2;
+  painter->save();
+  painter->setClipRect(option.rect);
+  painter->setFont(option.font);
+  painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
+  painter->drawStaticText(QPointF(x, y), *it);
+  painter->restore();
 }
 
 }  // namespace signbeacon

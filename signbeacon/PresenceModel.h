@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <vector>
 
 #include "signbeacon/PresenceRecord.h"
@@ -15,8 +18,6 @@ class PresenceModel final : public QAbstractTableModel {
  public:
   explicit PresenceModel(const char* codePage, QObject* parent = nullptr);
 
-  // Removes every row.
-  void clear();
   // Removes every row, then appends what `fill` adds, in order; views see the
   // emptied and refilled list as one change.
   template <typename Fill>
@@ -39,6 +40,18 @@ class PresenceModel final : public QAbstractTableModel {
  private:
   std::vector<PresenceRecord> records_;
   mutable NameDecoder names_;
+};
+
+// Draws the list's cells: one line of text each, laid out once per distinct
+// text and reused on later paints.
+class PresenceDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  mutable QHash<QString, QStaticText> layouts_;  // laid out in font_
+  mutable QFont font_;
 };
 
 }  // namespace signbeacon

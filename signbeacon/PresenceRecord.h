@@ -16,9 +16,9 @@ using PresenceRecord = std::array<uint8_t, kRecordSize>;
 
 // Field offsets in the record.
 namespace field {
-constexpr int kMac = 0;       // 6 bytes, in the order shown
-constexpr int kLanIp = 6;     // 4 bytes, first octet first
-constexpr int kName = 10;     // 16 bytes, up to the first NUL
+constexpr int kMac = 0;    // 6 bytes, in the order shown
+constexpr int kLanIp = 6;  // 4 bytes, first octet first
+constexpr int kName = 10;  // 16 bytes, up to the first NUL
 constexpr int kNameSize = 16;
 constexpr int kTypeCode = 26;
 constexpr int kWanIp = 27;    // 4 bytes

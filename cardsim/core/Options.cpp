@@ -396,12 +396,13 @@ Announcing controllers:
   --flood-duration MS      stop the flood after MS; the line "flood done sent=N" follows
 
 Output:
-  --quiet                  a summary line every --summary-interval MS (default 1000) instead of
-                           one line per frame or datagram (flood datagrams are only ever summed)
+  --quiet                  a summary line every --summary-interval instead of one line per frame
+                           or datagram (flood datagrams are only ever summed)
+  --summary-interval MS    time between summary lines (default 1000)
   -h, --help               show this text
 
 Every line starts with the local time HH:MM:SS.mmm, except the line "ready", printed once every
-link and socket exists. SIGINT or SIGTERM stops cardsim and removes its links.
+link and socket exists. SIGINT, SIGTERM or SIGHUP stops cardsim and removes its links.
 Examples:
   cardsim --ports /tmp/p --card COM1:address=0,baud=38400
   cardsim --card COM1:address=3,baud=9600,silent-config --card COM2:no-answer --no-pacing

@@ -31,9 +31,10 @@ class Simulator {
   Simulator& operator=(const Simulator&) = delete;
 
   // Creates the pseudo-terminals, links and sockets. False (with the reason on `err`) if any fails.
-  // Blocks SIGINT, SIGTERM and SIGUSR1 in the calling thread; run() takes them from a signalfd.
+  // Blocks SIGINT, SIGTERM, SIGHUP and SIGUSR1 in the calling thread; run() takes them from a signalfd.
   bool setUp();
-  // Prints "ready", then runs until SIGINT or SIGTERM. Returns the exit code.
+  // Prints "ready", then runs until SIGINT, SIGTERM or SIGHUP (SIGUSR1 toggles the announcers' silence).
+  // Returns the exit code.
   int run();
 
  private:

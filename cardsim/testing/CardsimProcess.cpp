@@ -147,7 +147,7 @@ bool CardsimProcess::launch() {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t child = -1;
-  const int rc = posix_spawn(&child, program_.c_str(), &actions, &attributes, argv.data(), envp.data());
+  const int rc = posix_spawnp(&child, program_.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(out[1]);

@@ -80,7 +80,8 @@ class CardsimProcess {
   static constexpr Duration kDefaultTimeout{10000};
 
   // `args` are cardsim's arguments (without the program name). `extraEnv` entries "NAME=value" are added
-  // to (or replace in) this process's environment for the child. `program` defaults to defaultCardsimPath().
+  // to (or replace in) this process's environment for the child. `program` defaults to defaultCardsimPath();
+  // a name without a slash is looked up in $PATH (so a wrapper such as `ip netns exec ...` can be run).
   explicit CardsimProcess(std::vector<std::string> args, std::vector<std::string> extraEnv = {},
                           std::string program = {});
   ~CardsimProcess();  // stop()

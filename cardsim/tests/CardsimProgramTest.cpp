@@ -126,8 +126,8 @@ TEST_P(StopSignals, ReadyAfterLinksExistAndLinksGoAwayOnStop) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(link("COM3"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(CardsimProgram, PortsFolderComesFromTheEnvironment) {
   CardsimProcess sim({"--card", "COM4", "--no-pacing"}, box.environment());

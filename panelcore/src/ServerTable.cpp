@@ -1,12 +1,5 @@
 #include "panelcore/src/ServerTable.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -18,8 +11,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPollMs = 100;        // the longest the thread sleeps without looking at the stop flag
-constexpr int kBatch = 64;          // datagrams taken per receive call
+constexpr int kPollMs = 100;        // longest sleep between looks at expired entries (Close wakes it at once)
 constexpr int kRoundsPerWake = 64;  // batches handled before the thread checks for a stop again
 
 long minuteMilliseconds() {
@@ -36,13 +28,6 @@ uint64_t macKey(const uint8_t mac[6]) {
   uint64_t key = 0;
   for (int i = 0; i < 6; ++i) key = (key << 8) | mac[i];
   return key;
-}
-
-void closeFd(int& fd) {
-  if (fd >= 0) {
-    ::close(fd);
-    fd = -1;
-  }
 }
 
 }  // namespace
@@ -65,42 +50,13 @@ bool ServerTable::start(int port, int lifeMinutes) {
   stopLocked();
   if (port < 1 || port > 65535 || lifeMinutes < 0 || lifeMinutes > 65535) return false;
 
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  // Ask for a large buffer so bursts from thousands of controllers are not lost;
-  // SO_RCVBUFFORCE passes net.core.rmem_max where the process may do so.
-  const int wanted = kReceiveBufferBytes;
-#ifdef SO_RCVBUFFORCE
-  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0)
-#endif
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
-  int granted = 0;
-  socklen_t len = sizeof granted;
-  ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
-
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return false;
-  }
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) {
-    ::close(fd);
-    return false;
-  }
-  for (int p : pipeFds) {
-    ::fcntl(p, F_SETFD, FD_CLOEXEC);
-    ::fcntl(p, F_SETFL, O_NONBLOCK);
-  }
+  if (!receiver_.open(port, kReceiveBufferBytes)) return false;
 
   {
     std::lock_guard<std::mutex> tableLock(mutex_);
     entries_.clear();
     stats_ = Stats{};
-    stats_.receiveBufferBytes = granted;
+    stats_.receiveBufferBytes = receiver_.grantedBufferBytes();
     const auto minute = std::chrono::milliseconds(minuteMilliseconds());
     ages_ = lifeMinutes > 0;
     life_ = minute * lifeMinutes;
@@ -110,15 +66,10 @@ bool ServerTable::start(int port, int lifeMinutes) {
     nextPurge_ = Clock::now() + (ages_ ? purgeInterval_ : std::chrono::hours(24));
   }
 
-  socketFd_ = fd;
-  wakeRead_ = pipeFds[0];
-  wakeWrite_ = pipeFds[1];
   try {
-    thread_ = std::thread(&ServerTable::run, this, socketFd_, wakeRead_);
+    thread_ = std::thread(&ServerTable::run, this);
   } catch (...) {
-    closeFd(socketFd_);
-    closeFd(wakeRead_);
-    closeFd(wakeWrite_);
+    receiver_.close();
     return false;
   }
   return true;
@@ -131,14 +82,10 @@ void ServerTable::stop() {
 
 void ServerTable::stopLocked() {
   if (thread_.joinable()) {
-    const uint8_t byte = 1;
-    while (::write(wakeWrite_, &byte, 1) < 0 && errno == EINTR) {
-    }
+    receiver_.wake();
     thread_.join();
   }
-  closeFd(socketFd_);
-  closeFd(wakeRead_);
-  closeFd(wakeWrite_);
+  receiver_.close();
   std::lock_guard<std::mutex> tableLock(mutex_);
   entries_.clear();
   stats_.entries = 0;
@@ -153,7 +100,7 @@ void ServerTable::purgeExpired(Clock::time_point now) {
   if (ages_) nextPurge_ = now + purgeInterval_;
 }
 
-void ServerTable::ingest(const uint8_t* data, std::size_t length, uint32_t sourceIp, uint16_t sourcePort,
+void ServerTable::ingest(const uint8_t* data, std::size_t length, const uint8_t sourceIp[4], uint16_t sourcePort,
                          Clock::time_point now) {
   const auto presence = wire::decodePresence(data, length);
   if (!presence) {
@@ -175,58 +122,25 @@ void ServerTable::ingest(const uint8_t* data, std::size_t length, uint32_t sourc
   }
   Entry& e = it->second;
   e.presence = *presence;
-  std::memcpy(e.wanIp, &sourceIp, 4);  // network order: first octet first
+  std::memcpy(e.wanIp, sourceIp, 4);
   e.wanPort = sourcePort;
   e.lastSeen = now;
   ++stats_.accepted;
 }
 
-void ServerTable::run(int socketFd, int wakeFd) {
-  uint8_t buffers[kBatch][64];
-  sockaddr_in sources[kBatch];
-#ifdef __linux__
-  mmsghdr messages[kBatch];
-  iovec iovs[kBatch];
-#endif
+void ServerTable::run() {
+  std::vector<UdpReceiver::Datagram> batch(UdpReceiver::kBatch);
   for (;;) {
-    pollfd fds[2] = {{socketFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const int r = ::poll(fds, 2, kPollMs);
-    if (r < 0 && errno != EINTR) return;
-    if (fds[1].revents != 0) return;
-
-    for (int round = 0; round < kRoundsPerWake && r > 0 && (fds[0].revents & POLLIN); ++round) {
-      int got = 0;
-#ifndef __linux__
-      ssize_t single = -1;  // without recvmmsg: one datagram per round
-#endif
-#ifdef __linux__
-      for (int i = 0; i < kBatch; ++i) {
-        iovs[i] = {buffers[i], sizeof buffers[i]};
-        messages[i] = {};
-        messages[i].msg_hdr.msg_iov = &iovs[i];
-        messages[i].msg_hdr.msg_iovlen = 1;
-        messages[i].msg_hdr.msg_name = &sources[i];
-        messages[i].msg_hdr.msg_namelen = sizeof sources[i];
-      }
-      got = ::recvmmsg(socketFd, messages, kBatch, MSG_DONTWAIT, nullptr);
-#else
-      socklen_t fromLen = sizeof sources[0];
-      single = ::recvfrom(socketFd, buffers[0], sizeof buffers[0], MSG_DONTWAIT,
-                          reinterpret_cast<sockaddr*>(&sources[0]), &fromLen);
-      got = single >= 0 ? 1 : -1;
-#endif
+    const UdpReceiver::Wait w = receiver_.wait(kPollMs);
+    if (w == UdpReceiver::Wait::Woken || w == UdpReceiver::Wait::Failed) return;
+    for (int round = 0; round < kRoundsPerWake && w == UdpReceiver::Wait::Readable; ++round) {
+      const int got = receiver_.receive(batch.data());
       if (got <= 0) break;
       const auto now = Clock::now();
       std::lock_guard<std::mutex> lock(mutex_);
       for (int i = 0; i < got; ++i) {
-#ifdef __linux__
-        // A datagram longer than the buffer is truncated and flagged; it cannot be a presence datagram.
-        const bool truncated = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
-        const std::size_t length = truncated ? sizeof buffers[i] + 1 : messages[i].msg_len;
-#else
-        const std::size_t length = static_cast<std::size_t>(single);
-#endif
-        ingest(buffers[i], length, sources[i].sin_addr.s_addr, ntohs(sources[i].sin_port), now);
+        const auto& d = batch[static_cast<std::size_t>(i)];
+        ingest(d.bytes, d.length, d.sourceIp, d.sourcePort, now);
       }
     }
     const auto now = Clock::now();

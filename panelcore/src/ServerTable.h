@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "panelcore/src/UdpReceiver.h"
 #include "panelcore/wire/Wire.h"
 
 namespace panelcore {
@@ -67,17 +68,15 @@ class ServerTable {
   };
 
   void stopLocked();  // under lifecycle_
-  void run(int socketFd, int wakeFd);
-  void ingest(const uint8_t* data, std::size_t length, uint32_t sourceIp, uint16_t sourcePort,
+  void run();
+  void ingest(const uint8_t* data, std::size_t length, const uint8_t sourceIp[4], uint16_t sourcePort,
               std::chrono::steady_clock::time_point now);
   void purgeExpired(std::chrono::steady_clock::time_point now);
   bool expired(const Entry& e, std::chrono::steady_clock::time_point now) const;
 
   mutable std::mutex lifecycle_;  // start/stop
   std::thread thread_;
-  int socketFd_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
+  UdpReceiver receiver_;
 
   std::mutex mutex_;  // the entries and the counters
   std::unordered_map<uint64_t, Entry> entries_;

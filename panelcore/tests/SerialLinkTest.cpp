@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -264,8 +265,10 @@ TEST_F(LibrarySerialLink, BroadcastClockSetAndTimeoutZeroSendOnceAndWaitForNothi
 }
 
 TEST_F(LibrarySerialLink, ConfigReadAndConfirmedWrite) {
+  std::mutex mutex;  // the card's block, shared with the peer's thread
   Bytes stored = configBlock(5);
   peer.setResponder([&](const wire::Frame& f) {
+    std::lock_guard<std::mutex> lock(mutex);
     if (f.command == wire::kGetSysConfig) return Replies{PtyPeer::answer(f, stored)};
     if (f.command == wire::kSendSysConfig) {
       stored = f.payload;
@@ -283,6 +286,7 @@ TEST_F(LibrarySerialLink, ConfigReadAndConfirmedWrite) {
   block[30] = 0x01;
   block[31] = 0x00;  // 115200
   ASSERT_NE(PX_SendSysConfig(kSlot, block.data(), 80), 0);
+  std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(stored, block);
 }
 
@@ -317,8 +321,10 @@ TEST_F(LibrarySerialLink, PicturesGoInChunksThatTheCardReassembles) {
                              std::size_t{65535}}) {
     Sandbox box;
     PtyPeer card(box.ports(), kPort);
+    std::mutex mutex;  // the assembly, shared with the peer's thread
     Bytes assembled;
     card.setResponder([&](const wire::Frame& f) {
+      std::lock_guard<std::mutex> lock(mutex);
       const auto chunk = wire::decodePictureChunk(f.payload);
       if (!chunk || chunk->number != 650 || chunk->total != length || chunk->offset != assembled.size())
         return Replies{PtyPeer::nak(f)};
@@ -329,7 +335,10 @@ TEST_F(LibrarySerialLink, PicturesGoInChunksThatTheCardReassembles) {
     Bytes picture(length);
     for (std::size_t i = 0; i < length; ++i) picture[i] = static_cast<uint8_t>(i ^ (i >> 8));
     EXPECT_NE(PX_SendPicture(kSlot, 650, picture.data(), static_cast<int32_t>(length)), 0) << length;
-    EXPECT_EQ(assembled, picture) << length;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_EQ(assembled, picture) << length;
+    }
     EXPECT_EQ(card.received().size(), (length + wire::kMaxChunkData - 1) / wire::kMaxChunkData) << length;
     PX_Close(kSlot);
   }

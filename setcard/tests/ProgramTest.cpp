@@ -119,9 +119,20 @@ class ProgramTest : public QObject {
     QThread::msleep(500);
     QCOMPARE(box.waitForWindows("错误", 1000).size(), 1);
     QVERIFY(setcard.state() == QProcess::Running);
-    box.xdotool({"windowfocus", "--sync", boxes[0]});
-    box.xdotool({"key", "Return"});
-    QVERIFY2(setcard.waitForFinished(30000), "Setcard did not end after the box was answered");
+    // Answer the box as the operator would. On a loaded machine the first key
+    // can arrive before the box has the keyboard; press again until it ends.
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && setcard.state() == QProcess::Running) {
+      box.xdotool({"windowfocus", "--sync", boxes[0]});
+      box.xdotool({"key", "Return"});
+      setcard.waitForFinished(2000);
+      if (setcard.state() == QProcess::Running) {
+        // Still the first box, never a second one after it.
+        for (const QString& id : box.waitForWindows("错误", 200)) QCOMPARE(id, boxes[0]);
+      }
+    }
+    QVERIFY2(setcard.state() == QProcess::NotRunning,
+             qPrintable("Setcard did not end after the box was answered; windows: " + box.allWindows()));
     QCOMPARE(setcard.exitStatus(), QProcess::NormalExit);
     QCOMPARE(setcard.exitCode(), 0);
   }

@@ -257,7 +257,7 @@ class TestPageTest : public QObject {
   void unloadableFileEndsDownloadWithLoaderMessage_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("damaged header") << "damaged";
-    QTest::newRow("header claiming a huge picture") << "huge";
+    QTest::newRow("picture too large to decode") << "huge";
     QTest::newRow("folder named like a bitmap") << "folder";
     QTest::newRow("another format under the bitmap name") << "png";
   }
@@ -275,11 +275,16 @@ class TestPageTest : public QObject {
       if (kind == "damaged") {
         header += QByteArray(52, '\xEE');
       } else {
-        // A valid 54-byte header for 5000 x 5000 pixels at 24 bits, and no pixels.
-        auto le32 = [](quint32 v) { return QByteArray::fromRawData(reinterpret_cast<const char*>(&v), 4); };
-        header += le32(54 + 75000000u) + le32(0) + le32(54) + le32(40) + le32(5000) + le32(5000);
+        // A well-formed run-length bitmap of 6000 x 6000 pixels in about a
+        // kilobyte: it would decode to 36 MB, above the loader's limit.
+        auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+        const QByteArray pixels = QByteArray::fromHex("0001");  // end of bitmap
+        const quint32 dataOffset = 54 + 1024;
         header +=
-            QByteArray::fromHex("01001800") + le32(0) + le32(75000000u) + le32(2835) + le32(2835) + le32(0) + le32(0);
+            le32(dataOffset + quint32(pixels.size())) + le32(0) + le32(dataOffset) + le32(40) + le32(6000) + le32(6000);
+        header += QByteArray::fromHex("01000800") + le32(1) + le32(quint32(pixels.size())) + le32(2835) + le32(2835) +
+                  le32(256) + le32(0);
+        header += QByteArray(1024, '\0') + pixels;
       }
       QFile f(bad);
       QVERIFY(f.open(QIODevice::WriteOnly));

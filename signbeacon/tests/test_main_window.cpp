@@ -118,9 +118,7 @@ std::function<int(QDialog&)> closeBox() {
   return whenShown([](QDialog& d) { d.close(); });
 }
 
-QString cell(TFrmMain& w, int row, int column) {
-  return w.model().data(w.model().index(row, column)).toString();
-}
+QString cell(TFrmMain& w, int row, int column) { return w.model().data(w.model().index(row, column)).toString(); }
 
 }  // namespace
 
@@ -176,6 +174,7 @@ class MainWindowTest : public QObject {
     Rig rig;
     TFrmMain& w = rig.make(true);
     QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(w.TimerHide->interval(), 10);
     w.show();
     QVERIFY(w.isVisible());
     QTRY_VERIFY(!w.isVisible());
@@ -272,6 +271,25 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.StatusPanel0->text(), QStringLiteral("Items: 0"));
   }
 
+  void rowsArePaintedInTheList() {
+    Rig rig;
+    TFrmMain& w = rig.make(false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.TimerTableTimer();
+    const QImage empty = w.TbLEDList->viewport()->grab().toImage();
+    rig.table.records = {makeRecord({1, 2, 3, 4, 5, 6}, {10, 0, 0, 1}, "Depot", 3, {192, 0, 2, 1}, 5, 1, 2)};
+    w.TimerTableTimer();
+    const QImage one = w.TbLEDList->viewport()->grab().toImage();
+    QCOMPARE(one.size(), empty.size());
+    QVERIFY(one != empty);
+    // Only the first row's band changed.
+    const int rowHeight = w.TbLEDList->rowHeight(0);
+    QVERIFY(rowHeight > 0);
+    QCOMPARE(one.copy(0, rowHeight + 1, one.width(), one.height() - rowHeight - 1),
+             empty.copy(0, rowHeight + 1, empty.width(), empty.height() - rowHeight - 1));
+  }
+
   void refreshRunsByItselfEveryTwoSeconds() {
     Rig rig;
     TFrmMain& w = rig.resident();
@@ -285,11 +303,16 @@ class MainWindowTest : public QObject {
     QTest::addColumn<int>("applyResult");  // -1: no Apply
     QTest::addColumn<QString>("afterStart");
     QTest::addColumn<QString>("afterApply");
-    QTest::newRow("failed start shows the text") << 0 << -1 << "Initial socket fail" << "Initial socket fail";
-    QTest::newRow("successful start leaves the panel empty") << 1 << -1 << "" << "";
-    QTest::newRow("successful restart clears the text") << 0 << 1 << "Initial socket fail" << "";
-    QTest::newRow("failed restart shows the text") << 1 << 0 << "" << "Initial socket fail";
-    QTest::newRow("failed again keeps the text") << 0 << 0 << "Initial socket fail" << "Initial socket fail";
+    QTest::newRow("failed start shows the text") << 0 << -1 << "Initial socket fail"
+                                                 << "Initial socket fail";
+    QTest::newRow("successful start leaves the panel empty") << 1 << -1 << ""
+                                                             << "";
+    QTest::newRow("successful restart clears the text") << 0 << 1 << "Initial socket fail"
+                                                        << "";
+    QTest::newRow("failed restart shows the text") << 1 << 0 << ""
+                                                   << "Initial socket fail";
+    QTest::newRow("failed again keeps the text") << 0 << 0 << "Initial socket fail"
+                                                 << "Initial socket fail";
   }
   void failureTextFollowsTheLastStart() {
     QFETCH(int, startResult);
@@ -632,8 +655,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("codePage");
     QTest::newRow("Chinese (PRC)") << QByteArray("zh_CN.UTF-8") << QString::fromUtf8("宋体") << 12 << "GBK";
     QTest::newRow("Chinese (Taiwan)") << QByteArray("zh_TW.UTF-8") << QString::fromUtf8("細明體") << 12 << "Big5";
-    QTest::newRow("Chinese (Hong Kong)") << QByteArray("zh_HK.UTF-8") << QString::fromUtf8("細明體") << 12
-                                         << "Big5";
+    QTest::newRow("Chinese (Hong Kong)") << QByteArray("zh_HK.UTF-8") << QString::fromUtf8("細明體") << 12 << "Big5";
     QTest::newRow("English") << QByteArray("en_US.UTF-8") << "Times New Roman" << -1 << "windows-1252";
     QTest::newRow("Chinese (Singapore) takes the other rule")
         << QByteArray("zh_SG.UTF-8") << "Times New Roman" << -1 << "windows-1252";

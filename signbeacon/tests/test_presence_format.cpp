@@ -13,8 +13,7 @@ Q_DECLARE_METATYPE(signbeacon::PresenceRecord)
 namespace {
 
 PresenceRecord plainRecord() {
-  return makeRecord({0x02, 0x4B, 0x54, 0x00, 0x00, 0x01}, {10, 20, 0, 1}, "Sign-0001", 3, {192, 0, 2, 20}, 30000, 9,
-                    5);
+  return makeRecord({0x02, 0x4B, 0x54, 0x00, 0x00, 0x01}, {10, 20, 0, 1}, "Sign-0001", 3, {192, 0, 2, 20}, 30000, 9, 5);
 }
 
 PresenceRecord withBytes(PresenceRecord r, int offset, std::initializer_list<uint8_t> bytes) {
@@ -55,36 +54,33 @@ class PresenceFormatTest : public QObject {
         << withBytes(base, field::kWanPort, {0x30, 0x75}) << int(kWanColumn) << "192.0.2.20:12405";
     QTest::newRow("WAN all zero") << withBytes(base, field::kWanIp, {0, 0, 0, 0, 0, 0}) << int(kWanColumn)
                                   << "0.0.0.0:0";
-    QTest::newRow("WAN all ones") << withBytes(base, field::kWanIp, {255, 255, 255, 255, 255, 255})
-                                  << int(kWanColumn) << "255.255.255.255:65535";
+    QTest::newRow("WAN all ones") << withBytes(base, field::kWanIp, {255, 255, 255, 255, 255, 255}) << int(kWanColumn)
+                                  << "255.255.255.255:65535";
     QTest::newRow("LAN address") << base << int(kLanColumn) << "10.20.0.1";
-    QTest::newRow("LAN without leading zeros") << withBytes(base, field::kLanIp, {1, 2, 3, 4}) << int(kLanColumn)
-                                               << "1.2.3.4";
+    QTest::newRow("LAN without leading zeros")
+        << withBytes(base, field::kLanIp, {1, 2, 3, 4}) << int(kLanColumn) << "1.2.3.4";
     QTest::newRow("MAC upper case with zero fill")
         << withBytes(base, field::kMac, {0, 26, 43, 3, 4, 255}) << int(kMacColumn) << "00-1A-2B-03-04-FF";
-    QTest::newRow("MAC byte 10 shows as 0A") << withBytes(base, field::kMac, {10, 10, 10, 10, 10, 10})
-                                             << int(kMacColumn) << "0A-0A-0A-0A-0A-0A";
+    QTest::newRow("MAC byte 10 shows as 0A")
+        << withBytes(base, field::kMac, {10, 10, 10, 10, 10, 10}) << int(kMacColumn) << "0A-0A-0A-0A-0A-0A";
     QTest::newRow("time 9:05") << withBytes(base, field::kHour, {9, 5}) << int(kTimeColumn) << "09:05";
     QTest::newRow("time 7:05") << withBytes(base, field::kHour, {7, 5}) << int(kTimeColumn) << "07:05";
     QTest::newRow("time midnight") << withBytes(base, field::kHour, {0, 0}) << int(kTimeColumn) << "00:00";
     QTest::newRow("time 23:59") << withBytes(base, field::kHour, {23, 59}) << int(kTimeColumn) << "23:59";
-    QTest::newRow("hour of 100 or more shows all digits") << withBytes(base, field::kHour, {100, 7})
-                                                          << int(kTimeColumn) << "100:07";
-    QTest::newRow("largest hour and minute") << withBytes(base, field::kHour, {255, 255}) << int(kTimeColumn)
-                                             << "255:255";
+    QTest::newRow("hour of 100 or more shows all digits")
+        << withBytes(base, field::kHour, {100, 7}) << int(kTimeColumn) << "100:07";
+    QTest::newRow("largest hour and minute")
+        << withBytes(base, field::kHour, {255, 255}) << int(kTimeColumn) << "255:255";
     QTest::newRow("type 0") << withBytes(base, field::kTypeCode, {0}) << int(kTypeColumn) << "Vantrixel";
     QTest::newRow("type 1") << withBytes(base, field::kTypeCode, {1}) << int(kTypeColumn) << "QSR1900";
     QTest::newRow("type 2 is an empty cell") << withBytes(base, field::kTypeCode, {2}) << int(kTypeColumn) << "";
     QTest::newRow("type 3") << withBytes(base, field::kTypeCode, {3}) << int(kTypeColumn) << "KT5200";
     QTest::newRow("type 4 is an empty cell") << withBytes(base, field::kTypeCode, {4}) << int(kTypeColumn) << "";
-    QTest::newRow("type 255 is an empty cell") << withBytes(base, field::kTypeCode, {255}) << int(kTypeColumn)
-                                               << "";
-    QTest::newRow("name up to the first NUL") << withName(base, QByteArray("AB\0CD", 5)) << int(kNameColumn)
-                                              << "AB";
-    QTest::newRow("NUL first gives an empty name") << withName(base, QByteArray("\0AB", 3)) << int(kNameColumn)
-                                                   << "";
-    QTest::newRow("a name filling all 16 bytes") << withName(base, "ABCDEFGHIJKLMNOP") << int(kNameColumn)
-                                                 << "ABCDEFGHIJKLMNOP";
+    QTest::newRow("type 255 is an empty cell") << withBytes(base, field::kTypeCode, {255}) << int(kTypeColumn) << "";
+    QTest::newRow("name up to the first NUL") << withName(base, QByteArray("AB\0CD", 5)) << int(kNameColumn) << "AB";
+    QTest::newRow("NUL first gives an empty name") << withName(base, QByteArray("\0AB", 3)) << int(kNameColumn) << "";
+    QTest::newRow("a name filling all 16 bytes")
+        << withName(base, "ABCDEFGHIJKLMNOP") << int(kNameColumn) << "ABCDEFGHIJKLMNOP";
     // The name never runs into the type code that follows it.
     QTest::newRow("16-byte name stops before the type code")
         << withBytes(withName(base, "ABCDEFGHIJKLMNOP"), field::kTypeCode, {'Q'}) << int(kNameColumn)
@@ -117,18 +113,21 @@ class PresenceFormatTest : public QObject {
     QTest::addColumn<QString>("languageId");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("name");
-    QTest::newRow("GBK under Chinese (PRC)") << "0804" << QByteArray("\xC4\xE3\xBA\xC3-01") << QString::fromUtf8("你好-01");
-    QTest::newRow("Big5 under Chinese (Taiwan)") << "0404" << QByteArray("\xA7\x41\xA6\x6E") << QString::fromUtf8("你好");
-    QTest::newRow("Big5 under Chinese (Hong Kong)") << "0C04" << QByteArray("\xA5\x78\xA5\x5F")
-                                                    << QString::fromUtf8("台北");
+    QTest::newRow("GBK under Chinese (PRC)")
+        << "0804" << QByteArray("\xC4\xE3\xBA\xC3-01") << QString::fromUtf8("你好-01");
+    QTest::newRow("Big5 under Chinese (Taiwan)")
+        << "0404" << QByteArray("\xA7\x41\xA6\x6E") << QString::fromUtf8("你好");
+    QTest::newRow("Big5 under Chinese (Hong Kong)")
+        << "0C04" << QByteArray("\xA5\x78\xA5\x5F") << QString::fromUtf8("台北");
     QTest::newRow("GBK bytes under English are Windows-1252")
         << "0409" << QByteArray("\xC4\xE3\xBA\xC3") << QString::fromUtf8("ÄãºÃ");
-    QTest::newRow("Chinese (Singapore) is not one of the two") << "1004" << QByteArray("\xC4\xE3")
-                                                               << QString::fromUtf8("Äã");
+    QTest::newRow("Chinese (Singapore) is not one of the two")
+        << "1004" << QByteArray("\xC4\xE3") << QString::fromUtf8("Äã");
     QTest::newRow("no language id") << "" << QByteArray("\xE9t\xE9") << QString::fromUtf8("été");
     QTest::newRow("16 GBK bytes: eight characters") << "0804"
-                                                    << QByteArray("\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3"
-                                                                  "\xC4\xE3\xBA\xC3")
+                                                    << QByteArray(
+                                                           "\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3"
+                                                           "\xC4\xE3\xBA\xC3")
                                                     << QString::fromUtf8("你好你好你好你好");
   }
   void namesAreDecodedInTheCodePageOfTheLanguage() {
@@ -153,13 +152,20 @@ class PresenceFormatTest : public QObject {
   void codePageByLanguage_data() {
     QTest::addColumn<QString>("languageId");
     QTest::addColumn<QString>("codePage");
-    QTest::newRow("0804") << "0804" << "GBK";
-    QTest::newRow("0404") << "0404" << "Big5";
-    QTest::newRow("0C04") << "0C04" << "Big5";
-    QTest::newRow("1404") << "1404" << "windows-1252";
-    QTest::newRow("0409") << "0409" << "windows-1252";
-    QTest::newRow("0407") << "0407" << "windows-1252";
-    QTest::newRow("none") << "" << "windows-1252";
+    QTest::newRow("0804") << "0804"
+                          << "GBK";
+    QTest::newRow("0404") << "0404"
+                          << "Big5";
+    QTest::newRow("0C04") << "0C04"
+                          << "Big5";
+    QTest::newRow("1404") << "1404"
+                          << "windows-1252";
+    QTest::newRow("0409") << "0409"
+                          << "windows-1252";
+    QTest::newRow("0407") << "0407"
+                          << "windows-1252";
+    QTest::newRow("none") << ""
+                          << "windows-1252";
   }
   void codePageByLanguage() {
     QFETCH(QString, languageId);

@@ -109,8 +109,8 @@ class ProcessTest : public QObject {
     QTest::newRow("only the four server-table names: starts")
         << fixtures + QStringLiteral("/server-table-only") << QString();
     QTest::newRow("every name: starts") << fixtures + QStringLiteral("/all") << QString();
-    QTest::newRow("FindNext missing: refused at start")
-        << fixtures + QStringLiteral("/no-servertablefindnext") << QStringLiteral("undefined symbol: PX_ServerTableFindNext");
+    QTest::newRow("FindNext missing: refused at start") << fixtures + QStringLiteral("/no-servertablefindnext")
+                                                        << QStringLiteral("undefined symbol: PX_ServerTableFindNext");
     QTest::newRow("names differing in case: refused at start")
         << fixtures + QStringLiteral("/lower-case") << QStringLiteral("undefined symbol: PX_ServerTable");
     QTest::newRow("no library: refused at start")
@@ -147,8 +147,7 @@ class ProcessTest : public QObject {
 
     auto first = box.start();
     const qint64 firstPid = first->processId();
-    QTRY_VERIFY_WITH_TIMEOUT(box.callsOf(firstPid).contains(QStringLiteral("PX_ServerTableInitial 4321 7")),
-                             kDeadline);
+    QTRY_VERIFY_WITH_TIMEOUT(box.callsOf(firstPid).contains(QStringLiteral("PX_ServerTableInitial 4321 7")), kDeadline);
 
     auto second = box.start();
     const qint64 secondPid = second->processId();
@@ -165,8 +164,7 @@ class ProcessTest : public QObject {
     QVERIFY(first->waitForFinished(kDeadline));
     auto third = box.start();
     const qint64 thirdPid = third->processId();
-    QTRY_VERIFY_WITH_TIMEOUT(box.callsOf(thirdPid).contains(QStringLiteral("PX_ServerTableInitial 4321 7")),
-                             kDeadline);
+    QTRY_VERIFY_WITH_TIMEOUT(box.callsOf(thirdPid).contains(QStringLiteral("PX_ServerTableInitial 4321 7")), kDeadline);
     QTRY_COMPARE_WITH_TIMEOUT(box.lockHolder(), thirdPid, kDeadline);
     QCOMPARE(third->state(), QProcess::Running);
     QCOMPARE(readFile(box.settingsFile()), stored);  // a killed run saves nothing

@@ -135,8 +135,7 @@ class TableSettingsTest : public QObject {
     QTest::addColumn<int>("life");
     QTest::newRow("no store at all") << QByteArray() << 30000 << 35;
     QTest::newRow("store without the values") << QByteArray("[General]\nOther=1\n") << 30000 << 35;
-    QTest::newRow("empty port is treated as missing") << QByteArray("[General]\nUDPPort=\nLifeCycle=\n") << 30000
-                                                      << 35;
+    QTest::newRow("empty port is treated as missing") << QByteArray("[General]\nUDPPort=\nLifeCycle=\n") << 30000 << 35;
     QTest::newRow("port not a number") << QByteArray("[General]\nUDPPort=abc\n") << 0 << 35;
     QTest::newRow("port above 65535") << QByteArray("[General]\nUDPPort=70000\n") << 4464 << 35;
     QTest::newRow("life cycle above the dialog range") << QByteArray("[General]\nLifeCycle=100\n") << 30000 << 100;

@@ -1,0 +1,4 @@
+# cardsim's handling of what a library puts on a line.
+if(TARGET cardsim_core)
+  kt_add_fuzzer(fuzz_cardsim_line SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_cardsim_line.cpp LIBS cardsim_core)
+endif()

@@ -1,0 +1,4 @@
+# Stored settings texts, as a user or another program may have left them.
+if(TARGET signbeacon_lib)
+  kt_add_fuzzer(fuzz_settings_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_settings_text.cpp LIBS signbeacon_lib)
+endif()
