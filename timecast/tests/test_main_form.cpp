@@ -7,10 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
-
 #include <algorithm>
 
 #include "libaccess/testing/RecordingEntries.h"
