@@ -4,8 +4,11 @@
 #   cmake --install build/default --prefix /opt/kt5200     # bin/, lib/, share/, etc/
 #   scripts/package                                        # build/default/package/kt5200-tools_*.deb
 #
-# Programs find libPanelcore.so through their RUNPATH ($ORIGIN/../lib), so an
-# installed tree works wherever it is put, without LD_LIBRARY_PATH.
+# Programs find libPanelcore.so through their RUNPATH ($ORIGIN/../lib after
+# install, $ORIGIN in the build tree), so an installed tree works wherever it is
+# put, without LD_LIBRARY_PATH. The build tree gets the same run path: CMake's
+# build-tree placeholder pads it with empty entries, and the loader reads an
+# empty entry as the current directory.
 
 set(KT_INSTALL_BINDIR bin)
 set(KT_INSTALL_LIBDIR lib)
@@ -13,10 +16,15 @@ set(KT_INSTALL_DATADIR share)
 
 foreach(program Setcard Timecast SignBeacon cardsim)
   if(TARGET ${program})
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${KT_INSTALL_LIBDIR}")
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${KT_INSTALL_LIBDIR}:$ORIGIN"
+      BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${program} RUNTIME DESTINATION ${KT_INSTALL_BINDIR})
   endif()
 endforeach()
+add_test(NAME programs_never_search_the_current_directory
+  COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-runpath ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(programs_never_search_the_current_directory PROPERTIES LABELS unit TIMEOUT 30)
+
 if(TARGET Panelcore)
   # The file name is the one the binder asks for; it has no version suffix.
   install(TARGETS Panelcore LIBRARY DESTINATION ${KT_INSTALL_LIBDIR})

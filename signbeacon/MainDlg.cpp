@@ -200,6 +200,7 @@ void TFrmMain::FormCreate() {
 
   if (FirstInstance) {
     AppIcon = programIcon(Ctx.programFolder);
+    QApplication::setWindowIcon(AppIcon);  // the dialogs' too
     setWindowIcon(AppIcon);
     AddTrayIcon();
     const TableSettings stored = LoadTableSettings(Ctx.settings);

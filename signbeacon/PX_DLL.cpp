@@ -2,8 +2,8 @@
 
 namespace signbeacon {
 
-// The declarations must match the library's function types exactly.
-static_assert(sizeof(&PX_ServerTableInitial) == sizeof(PX_ServerTableInitial_t), "function pointer size");
+// The declarations must match the library's function types exactly: these
+// initialisations do not compile otherwise.
 static constexpr PX_ServerTableInitial_t kInitial = &PX_ServerTableInitial;
 static constexpr PX_ServerTableFindFirst_t kFindFirst = &PX_ServerTableFindFirst;
 static constexpr PX_ServerTableFindNext_t kFindNext = &PX_ServerTableFindNext;

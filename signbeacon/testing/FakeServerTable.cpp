@@ -14,7 +14,6 @@ int32_t FakeServerTable::initial(int32_t udpPort, int32_t lifeMinutes) {
 }
 
 int32_t FakeServerTable::deliver(uint8_t* record, int32_t reserved, const char* op) {
-  ++finds;
   if (onFind) onFind();
   if (logFinds) calls.push_back({op, reserved, 0, record});
   if (cursor_ >= records.size()) return 0;

@@ -26,7 +26,6 @@ class FakeServerTable final : public ServerTableAccess {
   std::deque<int32_t> initialResults;   // results of the next starts; 1 when empty
   bool logFinds = true;                 // log findFirst/findNext too
   std::vector<Call> calls;
-  int finds = 0;                 // findFirst and findNext calls
   std::function<void()> onFind;  // runs at every find, before it delivers
 
   int32_t initial(int32_t udpPort, int32_t lifeMinutes) override;
