@@ -20,4 +20,9 @@ DialogRunner execDialogRunner();
 // available area (the desktop without panels and task bars).
 void placeBottomRight(QWidget& window);
 
+// Places `window` again when its frame changes size while it is shown (a
+// window manager adds its frame only after the first show), so the outer
+// edges stay in the corner. Moves by the user are left alone.
+void keepInBottomRightCorner(QWidget& window);
+
 }  // namespace signbeacon

@@ -165,6 +165,7 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
   applyRowHeight();
   setFixedSize(kDesignedClientWidth, MainMenu->sizeHint().height() + kClientHeight);
 
+  keepInBottomRightCorner(*this);
   FormCreate();
 }
 

@@ -18,6 +18,7 @@ TFrmSub::TFrmSub(QWidget* owner)
   font.setPixelSize(12);
   setFont(font);
   setFixedSize(198, 135);
+  keepInBottomRightCorner(*this);
 
   auto label = [this](const char* name, const char* text, QRect geometry, Qt::Alignment alignment) {
     auto* l = new QLabel(QString::fromLatin1(text), this);

@@ -138,8 +138,8 @@ std::optional<Endpoint> parseEndpoint(const std::string& text, std::string& erro
   return Endpoint{text.substr(0, colon), static_cast<uint16_t>(*port)};
 }
 
-std::optional<ControllerSpec> parseController(const std::string& text, std::string& error) {
-  ControllerSpec c;
+std::optional<ControllerSetup> parseController(const std::string& text, std::string& error) {
+  ControllerSetup c;
   bool haveMac = false;
   for (const std::string& item : split(text, ',')) {
     const auto eq = item.find('=');
@@ -184,8 +184,8 @@ std::optional<ControllerSpec> parseController(const std::string& text, std::stri
   return c;
 }
 
-ControllerSpec generatedController(uint32_t index) {
-  ControllerSpec c;
+ControllerSetup generatedController(uint32_t index) {
+  ControllerSetup c;
   const uint32_t n = index + 1;
   char name[17];
   std::snprintf(name, sizeof name, "Sign-%04u", n);

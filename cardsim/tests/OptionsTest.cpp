@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "name=Lobby,mac=00-1A-2B-03-04-FF,lan=192.168.1.20,type=3,time=9:5"},
                                 [](const Options& o) {
                                   ASSERT_EQ(o.controllers.size(), 1u);
-                                  const ControllerSpec& c = o.controllers[0];
+                                  const ControllerSetup& c = o.controllers[0];
                                   EXPECT_EQ(c.name, "Lobby");
                                   EXPECT_EQ(c.mac[1], 0x1A);
                                   EXPECT_EQ(c.mac[5], 0xFF);

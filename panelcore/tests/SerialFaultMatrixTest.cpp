@@ -1,0 +1,152 @@
+// Every fault cardsim can put on a card's answers, against every serial
+// operation whose answer it spoils (the clock read is covered with each fault
+// beside the simulator's basic tests): the call fails, within its deadline,
+// writes nothing into the caller's buffer, and the same slot then carries the
+// same operation to a healthy card on the same line. The faulty card's late
+// or damaged answers are still on the line while the healthy card is asked.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardsim/testing/CardsimProcess.h"
+#include "panelcore/Panelcore.h"
+#include "panelcore/wire/Wire.h"
+
+namespace wire = panelcore::wire;
+using cardsim::testing::CardsimProcess;
+using cardsim::testing::TestSandbox;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr int32_t kSlot = 12;
+constexpr int32_t kHealthy = 0;  // address of the healthy card
+constexpr int32_t kFaulty = 5;   // address of the faulty card (other-address answers as 6)
+constexpr int kTimeoutSeconds = 1;
+constexpr int kRetries = 1;
+
+// A configuration block as a card at `address` and 38400 baud holds it.
+Bytes configBlock(int address) {
+  Bytes b(80);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(0x40 + i);
+  b[21] = static_cast<uint8_t>(address);
+  const uint32_t baud = 38400;
+  for (int i = 0; i < 4; ++i) b[28 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(baud >> (8 * i));
+  return b;
+}
+
+Bytes picture(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 7) ^ (i >> 5));
+  return b;
+}
+
+// One serial operation on kSlot against the slot's current card address. `outcome`
+// is the result; `buffer` is what the caller's buffer holds afterwards (empty
+// for operations that write none), filled with 0x3C before the call.
+struct Outcome {
+  int32_t result = 0;
+  Bytes buffer;
+};
+
+struct Operation {
+  const char* name;
+  int requests;  // requests the call makes at most before it can fail
+  std::function<Outcome(int32_t address)> run;
+};
+
+const Operation kSetClock{"set_clock", 1, [](int32_t) { return Outcome{PX_SetClock(kSlot), {}}; }};
+const Operation kReadConfig{"read_config", 1, [](int32_t) {
+                              Outcome o{0, Bytes(80, 0x3C)};
+                              o.result = PX_GetSysConfig(kSlot, o.buffer.data(), 80);
+                              return o;
+                            }};
+const Operation kWriteConfig{"write_config", 1, [](int32_t address) {
+                               // The card's own block written back unchanged, so a healthy card stays where it is.
+                               Bytes block = configBlock(address);
+                               return Outcome{PX_SendSysConfig(kSlot, block.data(), 80), {}};
+                             }};
+const Operation kOneChunkPicture{"one_chunk_picture", 1, [](int32_t) {
+                                   Bytes p = picture(1164);
+                                   return Outcome{PX_SendPicture(kSlot, 7, p.data(), 1164), {}};
+                                 }};
+// Three chunks: the call stops at the first one that goes unanswered.
+const Operation kThreeChunkPicture{"three_chunk_picture", 3, [](int32_t) {
+                                     Bytes p = picture(5000);
+                                     return Outcome{PX_SendPicture(kSlot, 8, p.data(), 5000), {}};
+                                   }};
+
+struct Fault {
+  const char* name;
+  const char* settings;  // the faulty card's settings after its address
+};
+
+// Faults on every answer (NAKs included), and a card at another line speed.
+const Fault kFaults[] = {
+    {"no_answer", "no-answer"},        {"answer_after_the_timeout", "delay=2500"},
+    {"slow_bytes", "slow-bytes=200"},  {"bad_checksum", "bad-crc"},
+    {"truncated_answer", "truncate"},  {"answer_from_another_address", "other-address"},
+    {"other_line_speed", "baud=9600"},
+};
+
+// Faults that spoil one kind of operation only, where the basic tests leave a pair open.
+struct Pair {
+  Fault fault;
+  Operation operation;
+};
+
+std::vector<Pair> matrix() {
+  std::vector<Pair> pairs;
+  for (const Fault& f : kFaults)
+    for (const Operation& op : {kSetClock, kReadConfig, kWriteConfig, kOneChunkPicture, kThreeChunkPicture})
+      pairs.push_back({f, op});
+  // A refused picture number stops a picture of several chunks at its first one.
+  pairs.push_back({{"refused_picture", "refuse-picture=8"}, kThreeChunkPicture});
+  return pairs;
+}
+
+class SerialFaultMatrix : public ::testing::TestWithParam<Pair> {
+ protected:
+  void TearDown() override { PX_Close(kSlot); }
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Faults, SerialFaultMatrix, ::testing::ValuesIn(matrix()), [](const auto& info) {
+  return std::string(info.param.fault.name) + "_" + info.param.operation.name;
+});
+
+TEST_P(SerialFaultMatrix, FailsInTimeWritesNothingAndLeavesTheSlotUsable) {
+  const Pair& pair = GetParam();
+  TestSandbox box;
+  box.exportToEnvironment();
+  CardsimProcess sim({"--ports", box.portsDir(), "--no-pacing", "--card",
+                      "COM1:address=" + std::to_string(kFaulty) + "," + pair.fault.settings, "--card",
+                      "COM1:address=" + std::to_string(kHealthy) + ",baud=38400"},
+                     box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  ASSERT_EQ(PX_ComInitial(kSlot, 1, 38400, kTimeoutSeconds, kRetries, kFaulty), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome faulty = pair.operation.run(kFaulty);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(faulty.result, 0) << "a false success\n" << sim.diagnostics();
+  for (uint8_t b : faulty.buffer) ASSERT_EQ(b, 0x3C) << "the caller's buffer was written on failure";
+  // Each request waits timeout x (retries + 1) plus a few milliseconds of line time. The margin
+  // is generous: this catches a call that hangs or retries without end, not a slow machine.
+  const auto deadline = std::chrono::seconds(pair.operation.requests * kTimeoutSeconds * (kRetries + 1) + 3);
+  EXPECT_LT(took, deadline) << sim.diagnostics();
+
+  // The same slot, the same line, the healthy card: the operation goes through.
+  ASSERT_NE(PX_SetLEDNum(kSlot, kHealthy), 0);
+  const Outcome healthy = pair.operation.run(kHealthy);
+  EXPECT_NE(healthy.result, 0) << "the slot did not recover\n" << sim.diagnostics();
+  if (!healthy.buffer.empty()) EXPECT_EQ(healthy.buffer, configBlock(kHealthy));
+  uint8_t clock[8] = {};
+  EXPECT_NE(PX_GetClock(kSlot, clock), 0) << sim.diagnostics();
+  EXPECT_TRUE(wire::decodeClock(clock, sizeof clock));
+}
