@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (f.frame.address == wire::kBroadcastAddress) std::abort();  // broadcasts are never answered
           card.replySent();
         }
-        if (r.handled.picture && r.handled.picture->bytes.size() != card.pictures().at(r.handled.picture->number).size())
+        if (r.handled.picture &&
+            r.handled.picture->bytes.size() != card.pictures().at(r.handled.picture->number).size())
           std::abort();
         if (r.handled.log.empty()) std::abort();
       }

@@ -145,7 +145,9 @@ TEST_P(SerialFaultMatrix, FailsInTimeWritesNothingAndLeavesTheSlotUsable) {
   ASSERT_NE(PX_SetLEDNum(kSlot, kHealthy), 0);
   const Outcome healthy = pair.operation.run(kHealthy);
   EXPECT_NE(healthy.result, 0) << "the slot did not recover\n" << sim.diagnostics();
-  if (!healthy.buffer.empty()) EXPECT_EQ(healthy.buffer, configBlock(kHealthy));
+  if (!healthy.buffer.empty()) {
+    EXPECT_EQ(healthy.buffer, configBlock(kHealthy));
+  }
   uint8_t clock[8] = {};
   EXPECT_NE(PX_GetClock(kSlot, clock), 0) << sim.diagnostics();
   EXPECT_TRUE(wire::decodeClock(clock, sizeof clock));
