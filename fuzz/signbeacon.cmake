@@ -2,3 +2,7 @@
 if(TARGET signbeacon_lib)
   kt_add_fuzzer(fuzz_settings_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_settings_text.cpp LIBS signbeacon_lib)
 endif()
+# Server-table records as the library hands them over (names in any code page).
+if(TARGET signbeacon_lib)
+  kt_add_fuzzer(fuzz_presence_record SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_presence_record.cpp LIBS signbeacon_lib)
+endif()

@@ -15,7 +15,11 @@ std::optional<wire::ClockRecord> localClock(std::chrono::system_clock::time_poin
   }
   const std::time_t t = static_cast<std::time_t>(secs.count());
   std::tm tm{};
+#ifdef _WIN32
+  if (::localtime_s(&tm, &t) != 0) return std::nullopt;
+#else
   if (::localtime_r(&t, &tm) == nullptr) return std::nullopt;
+#endif
   wire::ClockRecord c;
   c.year = tm.tm_year + 1900;
   c.month = tm.tm_mon + 1;

@@ -1,10 +1,22 @@
 #include "panelcore/src/PortMap.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 
 namespace panelcore {
+
+#ifdef _WIN32
+
+std::optional<std::string> deviceForPort(int port) {
+  if (port < 1 || port > kMaxPortNumber) return std::nullopt;
+  // The device namespace form also reaches COM10 and above.
+  return "\\\\.\\COM" + std::to_string(port);
+}
+
+#else
 
 namespace {
 
@@ -30,5 +42,7 @@ std::optional<std::string> deviceForPort(int port) {
   }
   return "/dev/ttyS" + std::to_string(port - 1);
 }
+
+#endif
 
 }  // namespace panelcore

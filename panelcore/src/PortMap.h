@@ -11,6 +11,8 @@ namespace panelcore {
 // the folder is $XDG_RUNTIME_DIR/panelcore/ports and, when no link is there,
 // the device is /dev/ttyS<n-1>. Empty for a port number below 1 or above
 // kMaxPortNumber, or when $PANELCORE_PORTS holds no link for the port.
+// On Windows port n is the device \\.\COMn (under Wine, the prefix's
+// dosdevices link comn), for every n in range.
 constexpr int kMaxPortNumber = 255;
 std::optional<std::string> deviceForPort(int port);
 

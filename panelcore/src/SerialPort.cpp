@@ -1,5 +1,8 @@
 #include "panelcore/src/SerialPort.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -7,8 +10,132 @@
 #include <unistd.h>
 
 #include <cerrno>
+#endif
 
 namespace panelcore {
+
+#ifdef _WIN32
+
+namespace {
+
+HANDLE asHandle(void* h) { return static_cast<HANDLE>(h); }
+
+// Milliseconds left until the deadline, rounded up, at most a minute.
+DWORD millisecondsUntil(SteadyClock::time_point deadline) {
+  const auto left = deadline - SteadyClock::now();
+  if (left <= SteadyClock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return ms > 60'000 ? 60'000 : static_cast<DWORD>(ms);
+}
+
+bool setTimeouts(HANDLE h, DWORD readTotal, DWORD writeTotal) {
+  COMMTIMEOUTS t{};
+  if (readTotal == 0) {
+    t.ReadIntervalTimeout = MAXDWORD;  // return at once with what is there
+  } else {
+    // Return 10 ms after the last byte that arrived, or when the total runs out.
+    t.ReadIntervalTimeout = 10;
+    t.ReadTotalTimeoutConstant = readTotal;
+  }
+  t.WriteTotalTimeoutConstant = writeTotal;
+  return SetCommTimeouts(h, &t) != 0;
+}
+
+}  // namespace
+
+SerialPort::~SerialPort() { close(); }
+
+bool SerialPort::isSupportedBaud(int baud) {
+  switch (baud) {
+    case 9600: case 19200: case 38400: case 57600: case 115200: return true;
+    default: return false;
+  }
+}
+
+bool SerialPort::open(const std::string& device, int baud) {
+  close();
+  if (!isSupportedBaud(baud)) return false;
+  // Share mode 0: one user of a COM port at a time.
+  HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  bool ok = GetCommState(h, &dcb) != 0;
+  if (ok) {
+    dcb.BaudRate = static_cast<DWORD>(baud);
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    ok = SetCommState(h, &dcb) != 0 && setTimeouts(h, 0, 0);
+  }
+  if (!ok) {
+    CloseHandle(h);
+    return false;
+  }
+  handle_ = h;
+  discardInput();
+  return true;
+}
+
+void SerialPort::close() {
+  if (handle_) {
+    CloseHandle(asHandle(handle_));
+    handle_ = nullptr;
+  }
+}
+
+void SerialPort::discardInput() {
+  if (!handle_) return;
+  PurgeComm(asHandle(handle_), PURGE_RXCLEAR);
+  uint8_t scratch[256];
+  DWORD n = 0;
+  if (!setTimeouts(asHandle(handle_), 0, 0)) return;
+  while (ReadFile(asHandle(handle_), scratch, sizeof scratch, &n, nullptr) && n > 0) {
+  }
+}
+
+bool SerialPort::writeAll(const uint8_t* data, std::size_t length, SteadyClock::time_point deadline) {
+  if (!handle_) return false;
+  std::size_t done = 0;
+  while (done < length) {
+    const DWORD left = millisecondsUntil(deadline);
+    if (left == 0 || !setTimeouts(asHandle(handle_), 0, left)) return false;
+    DWORD n = 0;
+    if (!WriteFile(asHandle(handle_), data + done, static_cast<DWORD>(length - done), &n, nullptr)) return false;
+    done += n;
+  }
+  return true;
+}
+
+SerialPort::ReadResult SerialPort::readSome(uint8_t* buffer, std::size_t capacity, std::size_t* got,
+                                            SteadyClock::time_point deadline) {
+  *got = 0;
+  if (!handle_) return ReadResult::Failed;
+  for (;;) {
+    const DWORD left = millisecondsUntil(deadline);
+    if (!setTimeouts(asHandle(handle_), left, 0)) return ReadResult::Failed;
+    DWORD n = 0;
+    if (!ReadFile(asHandle(handle_), buffer, static_cast<DWORD>(capacity), &n, nullptr)) return ReadResult::Failed;
+    if (n > 0) {
+      *got = n;
+      return ReadResult::Data;
+    }
+    if (left == 0 || millisecondsUntil(deadline) == 0) return ReadResult::Timeout;
+  }
+}
+
+#else
 
 namespace {
 
@@ -136,5 +263,7 @@ SerialPort::ReadResult SerialPort::readSome(uint8_t* buffer, std::size_t capacit
     if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) return ReadResult::Failed;
   }
 }
+
+#endif
 
 }  // namespace panelcore

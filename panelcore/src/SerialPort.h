@@ -25,7 +25,11 @@ class SerialPort {
   // 9600, 19200, 38400, 57600 or 115200.
   bool open(const std::string& device, int baud);
   void close();
+#ifdef _WIN32
+  bool isOpen() const { return handle_ != nullptr; }
+#else
   bool isOpen() const { return fd_ >= 0; }
+#endif
 
   // Drops whatever the line has delivered and nobody has read yet.
   void discardInput();
@@ -37,7 +41,11 @@ class SerialPort {
   ReadResult readSome(uint8_t* buffer, std::size_t capacity, std::size_t* got, SteadyClock::time_point deadline);
 
  private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // HANDLE of the COM port
+#else
   int fd_ = -1;
+#endif
 };
 
 }  // namespace panelcore

@@ -41,9 +41,15 @@ class UdpReceiver {
   void wake();
 
  private:
+#ifdef _WIN32
+  std::uintptr_t fd_ = ~std::uintptr_t{0};  // a SOCKET; INVALID_SOCKET when closed
+  void* readable_ = nullptr;                // event set by the socket's FD_READ
+  void* woken_ = nullptr;                   // event set by wake()
+#else
   int fd_ = -1;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
+#endif
   int granted_ = 0;
 };
 

@@ -23,7 +23,11 @@ class UdpSender {
   bool send(const uint8_t* data, std::size_t length);
 
  private:
+#ifdef _WIN32
+  std::uintptr_t fd_ = ~std::uintptr_t{0};  // a SOCKET; INVALID_SOCKET when closed
+#else
   int fd_ = -1;
+#endif
   uint32_t address_ = 0;
   uint16_t port_ = 0;
 };

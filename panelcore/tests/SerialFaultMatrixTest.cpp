@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,57 +56,68 @@ struct Outcome {
 
 struct Operation {
   const char* name;
-  int requests;  // requests the call makes at most before it can fail
+  int requests;             // requests the call makes at most before it can fail
+  std::size_t answerBytes;  // the frame a card answers each request with
   std::function<Outcome(int32_t address)> run;
 };
 
-const Operation kSetClock{"set_clock", 1, [](int32_t) { return Outcome{PX_SetClock(kSlot), {}}; }};
-const Operation kReadConfig{"read_config", 1, [](int32_t) {
+const Operation kSetClock{"set_clock", 1, 8, [](int32_t) { return Outcome{PX_SetClock(kSlot), {}}; }};
+const Operation kReadConfig{"read_config", 1, 88, [](int32_t) {
                               Outcome o{0, Bytes(80, 0x3C)};
                               o.result = PX_GetSysConfig(kSlot, o.buffer.data(), 80);
                               return o;
                             }};
-const Operation kWriteConfig{"write_config", 1, [](int32_t address) {
+const Operation kWriteConfig{"write_config", 1, 8, [](int32_t address) {
                                // The card's own block written back unchanged, so a healthy card stays where it is.
                                Bytes block = configBlock(address);
                                return Outcome{PX_SendSysConfig(kSlot, block.data(), 80), {}};
                              }};
-const Operation kOneChunkPicture{"one_chunk_picture", 1, [](int32_t) {
+const Operation kOneChunkPicture{"one_chunk_picture", 1, 8, [](int32_t) {
                                    Bytes p = picture(1164);
                                    return Outcome{PX_SendPicture(kSlot, 7, p.data(), 1164), {}};
                                  }};
 // Three chunks: the call stops at the first one that goes unanswered.
-const Operation kThreeChunkPicture{"three_chunk_picture", 3, [](int32_t) {
+const Operation kThreeChunkPicture{"three_chunk_picture", 3, 8, [](int32_t) {
                                      Bytes p = picture(5000);
                                      return Outcome{PX_SendPicture(kSlot, 8, p.data(), 5000), {}};
                                    }};
 
 struct Fault {
   const char* name;
-  const char* settings;  // the faulty card's settings after its address
+  std::string (*settings)(const Operation&);  // the faulty card's settings after its address
+  bool keepsTheLineBusy;                      // its answers are still going out on the line after the call gave up
 };
 
-// Faults on every answer (NAKs included), and a card at another line speed.
+// Faults on every answer (NAKs included), and a card at another line speed. A
+// late or slow answer is made to end well after the longest wait of a send
+// (1 s plus 0.54 s of line time for a full chunk at 38400 baud), so it cannot
+// count, and well before the whole call has given up for the delay.
 const Fault kFaults[] = {
-    {"no_answer", "no-answer"},        {"answer_after_the_timeout", "delay=2500"},
-    {"slow_bytes", "slow-bytes=200"},  {"bad_checksum", "bad-crc"},
-    {"truncated_answer", "truncate"},  {"answer_from_another_address", "other-address"},
-    {"other_line_speed", "baud=9600"},
+    {"no_answer", [](const Operation&) { return std::string("no-answer"); }, false},
+    {"answer_after_the_call_gave_up", [](const Operation&) { return std::string("delay=4000"); }, true},
+    {"slow_bytes", [](const Operation& op) { return "slow-bytes=" + std::to_string(3200 / op.answerBytes); }, true},
+    {"bad_checksum", [](const Operation&) { return std::string("bad-crc"); }, false},
+    {"truncated_answer", [](const Operation&) { return std::string("truncate"); }, false},
+    {"answer_from_another_address", [](const Operation&) { return std::string("other-address"); }, false},
+    {"other_line_speed", [](const Operation&) { return std::string("baud=9600"); }, false},
 };
 
-// Faults that spoil one kind of operation only, where the basic tests leave a pair open.
 struct Pair {
-  Fault fault;
+  std::string name;
+  std::string faultyCard;  // the faulty card's settings
+  bool keepsTheLineBusy;
   Operation operation;
 };
+
+void PrintTo(const Pair& pair, std::ostream* out) { *out << pair.name << " (" << pair.faultyCard << ")"; }
 
 std::vector<Pair> matrix() {
   std::vector<Pair> pairs;
   for (const Fault& f : kFaults)
     for (const Operation& op : {kSetClock, kReadConfig, kWriteConfig, kOneChunkPicture, kThreeChunkPicture})
-      pairs.push_back({f, op});
+      pairs.push_back({std::string(f.name) + "_" + op.name, f.settings(op), f.keepsTheLineBusy, op});
   // A refused picture number stops a picture of several chunks at its first one.
-  pairs.push_back({{"refused_picture", "refuse-picture=8"}, kThreeChunkPicture});
+  pairs.push_back({"refused_picture_three_chunk_picture", "refuse-picture=8", false, kThreeChunkPicture});
   return pairs;
 }
 
@@ -116,16 +128,15 @@ class SerialFaultMatrix : public ::testing::TestWithParam<Pair> {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Faults, SerialFaultMatrix, ::testing::ValuesIn(matrix()), [](const auto& info) {
-  return std::string(info.param.fault.name) + "_" + info.param.operation.name;
-});
+INSTANTIATE_TEST_SUITE_P(Faults, SerialFaultMatrix, ::testing::ValuesIn(matrix()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_P(SerialFaultMatrix, FailsInTimeWritesNothingAndLeavesTheSlotUsable) {
   const Pair& pair = GetParam();
   TestSandbox box;
   box.exportToEnvironment();
   CardsimProcess sim({"--ports", box.portsDir(), "--no-pacing", "--card",
-                      "COM1:address=" + std::to_string(kFaulty) + "," + pair.fault.settings, "--card",
+                      "COM1:address=" + std::to_string(kFaulty) + "," + pair.faultyCard, "--card",
                       "COM1:address=" + std::to_string(kHealthy) + ",baud=38400"},
                      box.environment());
   ASSERT_TRUE(sim.start()) << sim.diagnostics();
@@ -141,9 +152,14 @@ TEST_P(SerialFaultMatrix, FailsInTimeWritesNothingAndLeavesTheSlotUsable) {
   const auto deadline = std::chrono::seconds(pair.operation.requests * kTimeoutSeconds * (kRetries + 1) + 3);
   EXPECT_LT(took, deadline) << sim.diagnostics();
 
-  // The same slot, the same line, the healthy card: the operation goes through.
+  // The same slot, the same line, the healthy card: the operation goes through, at
+  // once, or once the faulty card has stopped talking on the shared line.
   ASSERT_NE(PX_SetLEDNum(kSlot, kHealthy), 0);
-  const Outcome healthy = pair.operation.run(kHealthy);
+  Outcome healthy = pair.operation.run(kHealthy);
+  if (pair.keepsTheLineBusy) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (healthy.result == 0 && std::chrono::steady_clock::now() < giveUp) healthy = pair.operation.run(kHealthy);
+  }
   EXPECT_NE(healthy.result, 0) << "the slot did not recover\n" << sim.diagnostics();
   if (!healthy.buffer.empty()) {
     EXPECT_EQ(healthy.buffer, configBlock(kHealthy));

@@ -195,7 +195,10 @@ class TableSettingsTest : public QObject {
     if (readOnlyFolder) {
       QVERIFY(writeFile(path, before));
       guard = std::make_unique<ReadOnlyFolder>(folder);
-      if (!guard->effective()) QSKIP("this process can write into read-only folders here");
+      if (!guard->effective()) {
+        QTest::qSkip("this process can write into read-only folders here", __FILE__, __LINE__);
+        return;
+      }
     } else {
       QVERIFY(QDir().mkpath(path));
     }
