@@ -21,9 +21,12 @@ foreach(program Setcard Timecast SignBeacon cardsim)
     install(TARGETS ${program} RUNTIME DESTINATION ${KT_INSTALL_BINDIR})
   endif()
 endforeach()
-add_test(NAME programs_never_search_the_current_directory
-  COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-runpath ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(programs_never_search_the_current_directory PROPERTIES LABELS unit TIMEOUT 30)
+# ELF run paths; the Windows build's search order is tested by libaccess_tests.
+if(NOT WIN32)
+  add_test(NAME programs_never_search_the_current_directory
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-runpath ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(programs_never_search_the_current_directory PROPERTIES LABELS unit TIMEOUT 30)
+endif()
 
 if(TARGET Panelcore)
   # The file name is the one the binder asks for; it has no version suffix.

@@ -42,27 +42,17 @@ Qt::ItemFlags PresenceModel::flags(const QModelIndex& index) const {
 void PresenceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const QString text = index.data(Qt::DisplayRole).toString();
   if (text.isEmpty()) return;
-  if (layouts_.size() > 4096 || option.font != font_) {
-    layouts_.clear();
-    font_ = option.font;
-  }
-  auto it = layouts_.find(text);
-  if (it == layouts_.end()) {
-    QStaticText layout(text);
-    layout.setTextFormat(Qt::PlainText);
-    layout.prepare(QTransform(), option.font);
-    it = layouts_.insert(text, layout);
-  }
-  const QSizeF size = it->size();
+  // Laid out afresh at every paint: only the rows on screen are painted, and
+  // keeping layouts of texts that change at every refresh (QStaticText) made the
+  // heap grow with each new text the monitor had shown.
   const QRect area = option.rect.adjusted(3, 0, -3, 0);
   const int alignment = index.data(Qt::TextAlignmentRole).toInt();
-  const qreal x = (alignment & Qt::AlignHCenter) ? area.left() + (area.width() - size.width()) / 2 : area.left();
-  const qreal y = area.top() + (area.height() - size.height()) / 2;
+  const int horizontal = (alignment & Qt::AlignHCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
   painter->save();
   painter->setClipRect(option.rect);
   painter->setFont(option.font);
   painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
-  painter->drawStaticText(QPointF(x, y), *it);
+  painter->drawText(area, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, text);
   painter->restore();
 }
 

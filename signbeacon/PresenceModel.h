@@ -4,8 +4,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QHash>
-#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <vector>
 
@@ -42,16 +40,11 @@ class PresenceModel final : public QAbstractTableModel {
   mutable NameDecoder names_;
 };
 
-// Draws the list's cells: one line of text each, laid out once per distinct
-// text and reused on later paints.
+// Draws the list's cells: one line of text each, in the row's font.
 class PresenceDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
- private:
-  mutable QHash<QString, QStaticText> layouts_;  // laid out in font_
-  mutable QFont font_;
 };
 
 }  // namespace signbeacon

@@ -2,9 +2,6 @@
 // fixture libraries as on POSIX, and where a bind by bare name looks for
 // Panelcore.dll. A bound library stays loaded until its process ends, so every
 // case that binds runs in a child process of this program ("--child" below).
-#include "libaccess/Binder.h"
-#include "libaccess/tests/BinderCases.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,6 +11,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "libaccess/Binder.h"
+#include "libaccess/tests/BinderCases.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ class TempFolder {
     const DWORD n = GetTempPathA(MAX_PATH, base);
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
-      const std::string candidate = std::string(base, n) + "kt-binder-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                    std::to_string(++serial);
+      const std::string candidate =
+          std::string(base, n) + "kt-binder-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
       if (CreateDirectoryA(candidate.c_str(), nullptr)) path_ = candidate;
     }
   }
@@ -162,9 +162,9 @@ std::string childEverySlot(const std::vector<std::string>&) {
     const LibraryBinder& binder;
     libaccess::NameTable table;
   };
-  for (const Check& c : {Check{setcard, libaccess::setcardBaseTable()},
-                         Check{setcard, libaccess::setcardExtensionTable()},
-                         Check{timecast, libaccess::timecastTable()}})
+  for (const Check& c :
+       {Check{setcard, libaccess::setcardBaseTable()}, Check{setcard, libaccess::setcardExtensionTable()},
+        Check{timecast, libaccess::timecastTable()}})
     for (std::size_t i = 0; i < c.table.count; ++i)
       if (libaccess::slotAddress(c.binder.entries(), c.table.entries[i]) !=
           exported(c.binder.handle(), c.table.entries[i].name))

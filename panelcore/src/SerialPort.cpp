@@ -46,10 +46,7 @@ bool setTimeouts(HANDLE h, DWORD readTotal, DWORD writeTotal) {
 SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::isSupportedBaud(int baud) {
-  switch (baud) {
-    case 9600: case 19200: case 38400: case 57600: case 115200: return true;
-    default: return false;
-  }
+  return baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200;
 }
 
 bool SerialPort::open(const std::string& device, int baud) {

@@ -2,18 +2,16 @@
 // cardsim-e2e-win.sh, which runs cardsim with a card on a pseudo-terminal,
 // points the Wine prefix's dosdevices link comN at it, and passes:
 //   KT_E2E_COM            the COM port number (\\.\COMn reaches the card)
+//   KT_E2E_FAULTS         lines with a faulty card: "COM:fault:answers|fails", comma separated
 //   KT_E2E_CLOCK_PORT     cardsim's UDP card clock on 127.0.0.1
 //   KT_E2E_ANNOUNCE_PORT  where cardsim's three controllers announce themselves
 //   KT_E2E_CARDSIM_LOG    cardsim's output (a Z:\ path)
 //   KT_E2E_PICTURES       the folder cardsim dumps received pictures into (Z:\)
 // The serial steps run in the order of Setcard's settings workflow.
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include "libaccess/Binder.h"
-#include "panelcore/wire/Wire.h"
-
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +24,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "libaccess/Binder.h"
+#include "panelcore/wire/Wire.h"
 
 namespace {
 
@@ -147,6 +148,35 @@ TEST_F(AgainstCardsim, NoCardAtAnAddressGivesTheFailureResult) {
   px().PX_Close(kSetcardSlot);
 }
 
+TEST_F(AgainstCardsim, EachFaultyCardGivesTheResultItsFaultAllows) {
+  // Rows from the script: a dead card, a damaged checksum, half an answer and
+  // the wrong address fail; answer bytes 5 ms apart and an answer 300 ms late
+  // still come within the one-second timeout.
+  std::vector<std::string> rows;
+  const std::string text = envText("KT_E2E_FAULTS");
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    rows.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_GE(rows.size(), 2u) << text;
+  for (const std::string& row : rows) {
+    SCOPED_TRACE(row);
+    const int com = std::atoi(row.c_str());
+    const bool answers = row.substr(row.rfind(':') + 1) == "answers";
+    ASSERT_EQ(px().PX_ComInitial(kSetcardSlot, com, 38400, 1, 0, 0), kOpened);
+    uint8_t clock[8] = {};
+    uint8_t block[80] = {};
+    EXPECT_EQ(px().PX_GetClock(kSetcardSlot, clock) != 0, answers);
+    EXPECT_EQ(px().PX_GetSysConfig(kSetcardSlot, block, 80) != 0, answers);
+    if (answers) {
+      EXPECT_TRUE(wire::decodeClock(clock, sizeof clock).has_value());
+      EXPECT_EQ(le32(block + 28), 38400);
+    }
+    px().PX_Close(kSetcardSlot);
+  }
+}
+
 TEST_F(AgainstCardsim, NetworkClockSetReachesTheCardClock) {
   const int port = envNumber("KT_E2E_CLOCK_PORT");
   ASSERT_NE(port, 0);
@@ -182,7 +212,8 @@ TEST_F(AgainstCardsim, ServerTableHearsTheAnnouncingControllers) {
     names.clear();
     uint8_t record[35];
     for (int32_t more = first(record, 0); more; more = next(record, 0))
-      names.insert(std::string(reinterpret_cast<const char*>(record + 10), strnlen(reinterpret_cast<const char*>(record + 10), 16)));
+      names.insert(std::string(reinterpret_cast<const char*>(record + 10),
+                               strnlen(reinterpret_cast<const char*>(record + 10), 16)));
     return names.size() == 3;
   }));
   EXPECT_EQ(names, (std::set<std::string>{"Sign-0001", "Sign-0002", "Sign-0003"}));

@@ -8,10 +8,6 @@
 #include <windows.h>
 // clang-format on
 
-#include "libaccess/Binder.h"
-#include "panelcore/Panelcore.h"
-#include "panelcore/wire/Wire.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,6 +19,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "libaccess/Binder.h"
+#include "panelcore/Panelcore.h"
+#include "panelcore/wire/Wire.h"
 
 namespace {
 
@@ -137,13 +137,12 @@ TEST(PanelcoreDll, BothProgramsBindItAndEverySlotIsItsExport) {
     // Beside this program, and the very module this program imports.
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(binder.handle()), path, MAX_PATH);
-    EXPECT_EQ(lstrcmpiA(std::string(path, n).c_str(), (folderOfThisProgram() + "\\Panelcore.dll").c_str()), 0)
-        << path;
+    EXPECT_EQ(lstrcmpiA(std::string(path, n).c_str(), (folderOfThisProgram() + "\\Panelcore.dll").c_str()), 0) << path;
     EXPECT_EQ(static_cast<HMODULE>(binder.handle()), GetModuleHandleA("Panelcore.dll"));
-    const auto tables = program == libaccess::Program::Setcard
-                            ? std::vector<libaccess::NameTable>{libaccess::setcardBaseTable(),
-                                                                libaccess::setcardExtensionTable()}
-                            : std::vector<libaccess::NameTable>{libaccess::timecastTable()};
+    const auto tables =
+        program == libaccess::Program::Setcard
+            ? std::vector<libaccess::NameTable>{libaccess::setcardBaseTable(), libaccess::setcardExtensionTable()}
+            : std::vector<libaccess::NameTable>{libaccess::timecastTable()};
     for (const libaccess::NameTable& table : tables)
       for (std::size_t i = 0; i < table.count; ++i)
         EXPECT_EQ(libaccess::slotAddress(binder.entries(), table.entries[i]),

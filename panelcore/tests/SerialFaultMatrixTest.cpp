@@ -1,9 +1,10 @@
 // Every fault cardsim can put on a card's answers, against every serial
 // operation whose answer it spoils (the clock read is covered with each fault
 // beside the simulator's basic tests): the call fails, within its deadline,
-// writes nothing into the caller's buffer, and the same slot then carries the
-// same operation to a healthy card on the same line. The faulty card's late
-// or damaged answers are still on the line while the healthy card is asked.
+// after exactly the sends it should make, writes nothing into the caller's
+// buffer, and the same slot then carries the same operation to a healthy card
+// on the same line, while the faulty card's late or damaged answers are still
+// on that line.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,28 +57,28 @@ struct Outcome {
 
 struct Operation {
   const char* name;
-  int requests;             // requests the call makes at most before it can fail
   std::size_t answerBytes;  // the frame a card answers each request with
   std::function<Outcome(int32_t address)> run;
 };
 
-const Operation kSetClock{"set_clock", 1, 8, [](int32_t) { return Outcome{PX_SetClock(kSlot), {}}; }};
-const Operation kReadConfig{"read_config", 1, 88, [](int32_t) {
+const Operation kSetClock{"set_clock", 8, [](int32_t) { return Outcome{PX_SetClock(kSlot), {}}; }};
+const Operation kReadConfig{"read_config", 88, [](int32_t) {
                               Outcome o{0, Bytes(80, 0x3C)};
                               o.result = PX_GetSysConfig(kSlot, o.buffer.data(), 80);
                               return o;
                             }};
-const Operation kWriteConfig{"write_config", 1, 8, [](int32_t address) {
+const Operation kWriteConfig{"write_config", 8, [](int32_t address) {
                                // The card's own block written back unchanged, so a healthy card stays where it is.
                                Bytes block = configBlock(address);
                                return Outcome{PX_SendSysConfig(kSlot, block.data(), 80), {}};
                              }};
-const Operation kOneChunkPicture{"one_chunk_picture", 1, 8, [](int32_t) {
+const Operation kOneChunkPicture{"one_chunk_picture", 8, [](int32_t) {
                                    Bytes p = picture(1164);
                                    return Outcome{PX_SendPicture(kSlot, 7, p.data(), 1164), {}};
                                  }};
-// Three chunks: the call stops at the first one that goes unanswered.
-const Operation kThreeChunkPicture{"three_chunk_picture", 3, 8, [](int32_t) {
+// Three chunks: the call stops at the first one that goes unanswered, so it fails
+// within the deadline of one request.
+const Operation kThreeChunkPicture{"three_chunk_picture", 8, [](int32_t) {
                                      Bytes p = picture(5000);
                                      return Outcome{PX_SendPicture(kSlot, 8, p.data(), 5000), {}};
                                    }};
@@ -88,10 +89,11 @@ struct Fault {
   bool keepsTheLineBusy;                      // its answers are still going out on the line after the call gave up
 };
 
-// Faults on every answer (NAKs included), and a card at another line speed. A
-// late or slow answer is made to end well after the longest wait of a send
-// (1 s plus 0.54 s of line time for a full chunk at 38400 baud), so it cannot
-// count, and well before the whole call has given up for the delay.
+// Faults on every answer (NAKs included), and a card at another line speed.
+// A delayed answer starts after the whole call has given up (two sends of at
+// most 1 s plus 0.54 s of line time for a full chunk at 38400 baud), and a slow
+// answer takes 3.2 s to arrive, far longer than the wait of one send; a shorter
+// delay would let the first send's answer count during the retry, rightly.
 const Fault kFaults[] = {
     {"no_answer", [](const Operation&) { return std::string("no-answer"); }, false},
     {"answer_after_the_call_gave_up", [](const Operation&) { return std::string("delay=4000"); }, true},
@@ -106,6 +108,7 @@ struct Pair {
   std::string name;
   std::string faultyCard;  // the faulty card's settings
   bool keepsTheLineBusy;
+  int sends;  // how often the faulty card hears the request: retried when unanswered, not when refused
   Operation operation;
 };
 
@@ -115,9 +118,9 @@ std::vector<Pair> matrix() {
   std::vector<Pair> pairs;
   for (const Fault& f : kFaults)
     for (const Operation& op : {kSetClock, kReadConfig, kWriteConfig, kOneChunkPicture, kThreeChunkPicture})
-      pairs.push_back({std::string(f.name) + "_" + op.name, f.settings(op), f.keepsTheLineBusy, op});
+      pairs.push_back({std::string(f.name) + "_" + op.name, f.settings(op), f.keepsTheLineBusy, kRetries + 1, op});
   // A refused picture number stops a picture of several chunks at its first one.
-  pairs.push_back({"refused_picture_three_chunk_picture", "refuse-picture=8", false, kThreeChunkPicture});
+  pairs.push_back({"refused_picture_three_chunk_picture", "refuse-picture=8", false, 1, kThreeChunkPicture});
   return pairs;
 }
 
@@ -142,15 +145,23 @@ TEST_P(SerialFaultMatrix, FailsInTimeWritesNothingAndLeavesTheSlotUsable) {
   ASSERT_TRUE(sim.start()) << sim.diagnostics();
   ASSERT_EQ(PX_ComInitial(kSlot, 1, 38400, kTimeoutSeconds, kRetries, kFaulty), 0);
 
+  const std::size_t mark = sim.lineCount();  // after the set-up lines
   const auto start = std::chrono::steady_clock::now();
   const Outcome faulty = pair.operation.run(kFaulty);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(faulty.result, 0) << "a false success\n" << sim.diagnostics();
   for (uint8_t b : faulty.buffer) ASSERT_EQ(b, 0x3C) << "the caller's buffer was written on failure";
-  // Each request waits timeout x (retries + 1) plus a few milliseconds of line time. The margin
-  // is generous: this catches a call that hangs or retries without end, not a slow machine.
-  const auto deadline = std::chrono::seconds(pair.operation.requests * kTimeoutSeconds * (kRetries + 1) + 3);
+  // Every case fails at its first request, which waits timeout x (retries + 1) plus its line
+  // time (at most 0.54 s a send here). The margin is generous: this catches a call that hangs,
+  // retries without end or goes on to the next chunk, not a slow machine.
+  const auto deadline = std::chrono::seconds(kTimeoutSeconds * (kRetries + 1) + 3);
   EXPECT_LT(took, deadline) << sim.diagnostics();
+
+  // The faulty card heard the request as often as it should have been sent, and no later chunk.
+  const std::string faultyCard = "card COM1 addr=" + std::to_string(kFaulty) + " ";
+  EXPECT_EQ(sim.waitForCount(faultyCard, static_cast<std::size_t>(pair.sends), CardsimProcess::kDefaultTimeout, mark),
+            static_cast<std::size_t>(pair.sends))
+      << sim.diagnostics();
 
   // The same slot, the same line, the healthy card: the operation goes through, at
   // once, or once the faulty card has stopped talking on the shared line.
@@ -167,4 +178,7 @@ TEST_P(SerialFaultMatrix, FailsInTimeWritesNothingAndLeavesTheSlotUsable) {
   uint8_t clock[8] = {};
   EXPECT_NE(PX_GetClock(kSlot, clock), 0) << sim.diagnostics();
   EXPECT_TRUE(wire::decodeClock(clock, sizeof clock));
+  EXPECT_EQ(sim.countLines(faultyCard, mark), static_cast<std::size_t>(pair.sends))
+      << "the faulty card was asked again\n"
+      << sim.diagnostics();
 }

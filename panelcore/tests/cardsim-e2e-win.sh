@@ -1,9 +1,11 @@
 #!/bin/sh
 # Runs the Windows end-to-end program under Wine against cardsim on Linux:
 #   cardsim-e2e-win.sh CARDSIM WINE_RUN PREFIX PROGRAM.exe
-# cardsim plays one card on a pseudo-terminal, a UDP card clock and three
-# announcing controllers, all on 127.0.0.1. The prefix's dosdevices link comN
-# is pointed at the card's pseudo-terminal, so \\.\COMn in Wine reaches it.
+# cardsim plays a card on a pseudo-terminal, one card with a fault on each
+# further line (the rows of $faults: COM number, cardsim fault, what a clock
+# read and a configuration read must give), a UDP card clock and three
+# announcing controllers, all on 127.0.0.1. The prefix's dosdevices links comN
+# point at the pseudo-terminals, so \\.\COMn in Wine reaches each line.
 # Everything made here is removed at the end, also on failure. Exits 77
 # (CTest: skipped) when there is no cardsim for this machine.
 set -u
@@ -12,6 +14,8 @@ wine_run=$2
 prefix=$3
 program=$4
 com=9
+faults="10:no-answer:fails 11:bad-crc:fails 12:truncate:fails 13:other-address:fails 14:slow-bytes=5:answers
+15:delay=300:answers"
 
 [ -x "$cardsim" ] || {
   echo "skipped: no cardsim for this machine at $cardsim"
@@ -33,21 +37,31 @@ announce_port=$(pick_port)
 while [ "$announce_port" = "$clock_port" ]; do announce_port=$(pick_port); done
 
 tmp=$(mktemp -d /tmp/kt-w32-e2e-XXXXXX)
-link="$prefix/dosdevices/com$com"
+coms="$com"
+fault_cards=""
+fault_rows=""
+for row in $faults; do
+  n=${row%%:*}
+  rest=${row#*:}
+  coms="$coms $n"
+  fault_cards="$fault_cards --card COM$n:address=0,baud=38400,${rest%:*}"
+  fault_rows="${fault_rows:+$fault_rows,}$row"
+done
 cardsim_pid=""
 cleanup() {
   if [ -n "$cardsim_pid" ]; then
     kill "$cardsim_pid" 2>/dev/null
     wait "$cardsim_pid" 2>/dev/null
   fi
-  rm -f "$link"
+  for n in $coms; do rm -f "$prefix/dosdevices/com$n"; done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 mkdir -p "$tmp/ports" "$tmp/pictures"
-"$cardsim" --ports "$tmp/ports" --card "COM$com:address=0,baud=38400" --no-pacing \
+# shellcheck disable=SC2086 # one word per option
+"$cardsim" --ports "$tmp/ports" --card "COM$com:address=0,baud=38400" $fault_cards --no-pacing \
   --dump-pictures "$tmp/pictures" --udp-clock "127.0.0.1:$clock_port" \
   --announce "127.0.0.1:$announce_port" --controllers 3 --interval 200 >"$tmp/cardsim.log" 2>&1 &
 cardsim_pid=$!
@@ -64,10 +78,10 @@ done
 
 # Make sure the prefix exists before its dosdevices folder is used.
 "$wine_run" "$prefix" --init || exit 1
-ln -sfn "$(readlink "$tmp/ports/COM$com")" "$link"
+for n in $coms; do ln -sfn "$(readlink "$tmp/ports/COM$n")" "$prefix/dosdevices/com$n"; done
 
 wtmp="Z:$(echo "$tmp" | tr / '\\')"
-KT_E2E_COM=$com KT_E2E_CLOCK_PORT=$clock_port KT_E2E_ANNOUNCE_PORT=$announce_port \
+KT_E2E_COM=$com KT_E2E_FAULTS=$fault_rows KT_E2E_CLOCK_PORT=$clock_port KT_E2E_ANNOUNCE_PORT=$announce_port \
   KT_E2E_CARDSIM_LOG="$wtmp\\cardsim.log" KT_E2E_PICTURES="$wtmp\\pictures" \
   "$wine_run" "$prefix" "$program"
 status=$?

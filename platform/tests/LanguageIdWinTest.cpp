@@ -1,7 +1,5 @@
 // systemLanguageId() over the real GetLocaleInfoA (run under Wine here, where
 // the system locale follows the LC_ALL that CTest gives each run).
-#include "platform/core/LanguageId.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/core/LanguageId.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ TEST(SystemLanguageId, MatchesTheLocaleThisRunWasStartedWith) {
   // Set by the CTest entry for each locale of the table in CMakeLists.txt.
   const char* expected = std::getenv("KT_EXPECTED_LANGUAGE_ID");
   if (!expected || !*expected) GTEST_SKIP() << "run without KT_EXPECTED_LANGUAGE_ID";
-  EXPECT_EQ(platform::systemLanguageId(), expected) << "LC_ALL=" << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "");
+  EXPECT_EQ(platform::systemLanguageId(), expected)
+      << "LC_ALL=" << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "");
 }
 
 }  // namespace

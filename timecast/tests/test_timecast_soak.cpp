@@ -126,10 +126,11 @@ class TestTimecastSoak : public QObject {
     QCOMPARE(static_cast<int>(hourly.size()), kHours);
 
     const Memory first = hourly.front(), last = hourly.back();
-    std::printf("timecast soak: %d syncs; live heap %.0f B after hour 1, %.0f B after hour 24 (ratio %.4f); "
-                "resident %.0f B, %.0f B (ratio %.4f)\n",
-                syncs, first.heapBytes, last.heapBytes, last.heapBytes / first.heapBytes, first.rssBytes,
-                last.rssBytes, last.rssBytes / first.rssBytes);
+    std::printf(
+        "timecast soak: %d syncs; live heap %.0f B after hour 1, %.0f B after hour 24 (ratio %.4f); "
+        "resident %.0f B, %.0f B (ratio %.4f)\n",
+        syncs, first.heapBytes, last.heapBytes, last.heapBytes / first.heapBytes, first.rssBytes, last.rssBytes,
+        last.rssBytes / first.rssBytes);
     QVERIFY2(last.heapBytes <= first.heapBytes * 1.10 && last.heapBytes >= first.heapBytes * 0.90,
              "the live heap did not stay within 10 % from the first to the last hour");
     QVERIFY2(last.rssBytes <= first.rssBytes * 1.10, "the resident set grew by more than 10 %");

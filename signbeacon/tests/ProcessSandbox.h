@@ -1,0 +1,111 @@
+// Helpers for tests that start SignBeacon as a user would: a copy of the real
+// program in a folder beside a controller library (or none), with its own
+// runtime and settings folders.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/InstanceLock.h"
+
+namespace signbeacon::processes {
+
+constexpr int kDeadline = 30000;
+constexpr char kMarker[] = "___SIGN___BEACON___";
+
+inline QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A program folder and the user's folders for one test.
+class Sandbox {
+ public:
+  // `libraryDir` empty: the program has no controller library beside it.
+  explicit Sandbox(const QString& libraryDir) {
+    QDir root(dir_.path());
+    root.mkpath(QStringLiteral("program"));
+    root.mkpath(QStringLiteral("runtime"));
+    root.mkpath(QStringLiteral("config"));
+    root.mkpath(QStringLiteral("ports"));
+    QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString bin = QCoreApplication::applicationDirPath();
+    copyOk_ = QFile::copy(bin + QStringLiteral("/SignBeacon"), program());
+    if (!libraryDir.isEmpty())
+      copyOk_ = copyOk_ && QFile::copy(libraryDir + QStringLiteral("/libPanelcore.so"),
+                                       dir_.filePath(QStringLiteral("program/libPanelcore.so")));
+  }
+
+  bool ready() const { return dir_.isValid() && copyOk_; }
+  QString root() const { return dir_.path(); }
+  QString program() const { return dir_.filePath(QStringLiteral("program/SignBeacon")); }
+  QString runtime() const { return dir_.filePath(QStringLiteral("runtime")); }
+  QString settingsFile() const { return dir_.filePath(QStringLiteral("config/Orvane/ServerTable.conf")); }
+  QString callLog() const { return dir_.filePath(QStringLiteral("calls.log")); }
+  QString lockFile() const {
+    return QDir(runtime()).filePath(platform::instanceLockFileName(QString::fromLatin1(kMarker)));
+  }
+
+  // Starts the program. With a `gate` path, a shell waits until that file exists and
+  // then becomes the program (same process id), so that many starts can be released
+  // at one moment.
+  std::unique_ptr<QProcess> start(const QString& gate = QString()) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("PANELCORE_PORTS"), dir_.filePath(QStringLiteral("ports")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SIGNBEACON_CALL_LOG"), callLog());
+    p->setProcessEnvironment(env);
+    // A folder without a library, so that nothing is found by accident.
+    p->setWorkingDirectory(runtime());
+    if (gate.isEmpty()) {
+      p->setProgram(program());
+    } else {
+      p->setProgram(QStringLiteral("/bin/sh"));
+      p->setArguments({QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.005; done; exec \"$2\""),
+                       QStringLiteral("gate"), gate, program()});
+    }
+    p->start();
+    p->waitForStarted(kDeadline);
+    return p;
+  }
+
+  // Lines "<operation> <arguments>" that the process with `pid` logged.
+  QStringList callsOf(qint64 pid) const {
+    QStringList calls;
+    const QString prefix = QString::number(pid) + QLatin1Char(' ');
+    for (const QByteArray& line : readFile(callLog()).split('\n'))
+      if (line.startsWith(prefix.toLatin1())) calls << QString::fromLatin1(line.mid(prefix.size()));
+    return calls;
+  }
+
+  // The process id written into the lock file, or 0.
+  qint64 lockHolder() const { return readFile(lockFile()).split('\n').value(0).toLongLong(); }
+
+ private:
+  QTemporaryDir dir_;
+  bool copyOk_ = false;
+};
+
+inline void stop(QProcess& p) {
+  if (p.state() == QProcess::NotRunning) return;
+  p.kill();
+  p.waitForFinished(kDeadline);
+}
+
+}  // namespace signbeacon::processes
