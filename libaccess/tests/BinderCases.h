@@ -2,8 +2,13 @@
 // the POSIX and the Windows binder tests.
 #pragma once
 
+#include <cstring>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
+
+#include "libaccess/Binder.h"
 
 namespace libaccess_test {
 
@@ -35,6 +40,91 @@ inline std::string caseName(const BindCase& c) {
   for (char& ch : n)
     if (ch == '-') ch = '_';
   return n;
+}
+
+// What each platform's test supplies about its fixture libraries.
+struct FixtureAccess {
+  std::string (*folder)(const std::string& variant);             // the folder holding the variant's library
+  std::string (*path)(const std::string& variant);               // the library file itself
+  bool (*isLoaded)(const std::string& path);                     // loaded in this process now?
+  void* (*exported)(libaccess::DynamicLibrary::Handle, const char* name);  // the system's own lookup
+};
+
+inline bool tableIsEmpty(const libaccess::EntryTable& table) {
+  static const libaccess::EntryTable empty{};
+  return std::memcmp(&table, &empty, sizeof table) == 0;
+}
+
+// The checks below each run in a process of their own (a bound library stays
+// loaded until its process ends) and return the failures found, empty when all held.
+
+// One program's bind over one fixture. unloadLog: the file that the fixture's
+// unload hook ($FIXTURE_UNLOAD_LOG) appends its variant name to.
+inline std::string checkBind(const FixtureAccess& fx, libaccess::Program program, const std::string& variant,
+                             bool expected, const std::string& unloadLog) {
+  std::ostringstream f;
+  libaccess::LibraryBinder binder(program, fx.folder(variant));
+  const bool bound = binder.BindControllerLibrary();
+  if (bound != expected) f << " bind returned " << bound;
+  if (bound) {
+    if (!binder.handle()) f << " bound with a null handle";
+    if (reinterpret_cast<void*>(binder.entries().PX_ComInitial) != fx.exported(binder.handle(), "PX_ComInitial"))
+      f << " PX_ComInitial slot is not the library's address";
+    if (!fx.isLoaded(fx.path(variant))) f << " bound library is not loaded";
+  } else {
+    if (binder.handle()) f << " refused bind left a handle";
+    if (!tableIsEmpty(binder.entries())) f << " refused bind left callable entries";
+    if (fx.isLoaded(fx.path(variant))) f << " refused library is still loaded";
+    std::ifstream log(unloadLog);
+    std::string line;
+    std::getline(log, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line != variant) f << " no unload recorded (got '" << line << "')";
+  }
+  return f.str();
+}
+
+// Setcard's first stage alone accepts a library that lacks an extension name.
+inline std::string checkFirstStageAlone(const FixtureAccess& fx) {
+  std::ostringstream f;
+  libaccess::LibraryBinder binder(libaccess::Program::Setcard, fx.folder("no-getdata100"));
+  if (!binder.LoadControllerLibrary()) f << " first stage failed";
+  if (!binder.entries().PX_ComInitial) f << " first stage left PX_ComInitial empty";
+  if (binder.entries().PX_GetSysConfig) f << " first stage resolved an extension name";
+  if (!binder.handle()) f << " first stage left no handle";
+  return f.str();
+}
+
+// A second bind resolves the same addresses with the same handle.
+inline std::string checkRepeatedBind(const FixtureAccess& fx) {
+  std::ostringstream f;
+  libaccess::LibraryBinder binder(libaccess::Program::Setcard, fx.folder("all"));
+  if (!binder.BindControllerLibrary()) f << " first bind failed";
+  const libaccess::EntryTable first = binder.entries();
+  const void* firstHandle = binder.handle();
+  if (!binder.BindControllerLibrary()) f << " second bind failed";
+  if (std::memcmp(&first, &binder.entries(), sizeof first) != 0) f << " addresses differ";
+  if (binder.handle() != firstHandle) f << " handle differs";
+  return f.str();
+}
+
+// Every slot of both programs' tables holds the address of its own name.
+inline std::string checkEverySlot(const FixtureAccess& fx) {
+  std::ostringstream f;
+  libaccess::LibraryBinder setcard(libaccess::Program::Setcard, fx.folder("all"));
+  libaccess::LibraryBinder timecast(libaccess::Program::Timecast, fx.folder("all"));
+  if (!setcard.BindControllerLibrary() || !timecast.BindControllerLibrary()) return " bind failed";
+  struct Check {
+    const libaccess::LibraryBinder& binder;
+    libaccess::NameTable table;
+  };
+  for (const Check& c : {Check{setcard, libaccess::setcardBaseTable()}, Check{setcard, libaccess::setcardExtensionTable()},
+                         Check{timecast, libaccess::timecastTable()}})
+    for (std::size_t i = 0; i < c.table.count; ++i)
+      if (libaccess::slotAddress(c.binder.entries(), c.table.entries[i]) !=
+          fx.exported(c.binder.handle(), c.table.entries[i].name))
+        f << " " << c.table.entries[i].name;
+  return f.str();
 }
 
 }  // namespace libaccess_test

@@ -30,10 +30,9 @@ bool isLoaded(const std::string& path) {
   return h != nullptr;
 }
 
-bool tableIsEmpty(const libaccess::EntryTable& table) {
-  static const libaccess::EntryTable empty{};
-  return std::memcmp(&table, &empty, sizeof table) == 0;
-}
+void* exported(libaccess::DynamicLibrary::Handle handle, const char* name) { return dlsym(handle, name); }
+
+const libaccess_test::FixtureAccess kFixtures{fixtureFolder, fixturePath, isLoaded, exported};
 
 // Runs body in a child process, so that libraries which a successful bind keeps
 // loaded for good do not leak into the next case. Returns the failures the
@@ -69,31 +68,13 @@ TEST_P(BindOverFixtures, BindsOnlyWhenEveryNameOfTheProgramsTablesIsExported) {
     const bool expected = program == Program::Setcard ? c.setcardBinds : c.timecastBinds;
     const char* who = program == Program::Setcard ? "Setcard" : "Timecast";
     const std::string failures = inChild([&] {
-      std::ostringstream f;
       char logName[] = "/tmp/kt-unload-XXXXXX";
       const int fd = mkstemp(logName);
       close(fd);
       setenv("FIXTURE_UNLOAD_LOG", logName, 1);
-
-      LibraryBinder binder(program, fixtureFolder(c.variant));
-      const bool bound = binder.BindControllerLibrary();
-      if (bound != expected) f << " bind returned " << bound;
-      if (bound) {
-        if (!binder.handle()) f << " bound with a null handle";
-        if (reinterpret_cast<void*>(binder.entries().PX_ComInitial) != dlsym(binder.handle(), "PX_ComInitial"))
-          f << " PX_ComInitial slot is not the library's address";
-        if (!isLoaded(fixturePath(c.variant))) f << " bound library is not loaded";
-      } else {
-        if (binder.handle()) f << " refused bind left a handle";
-        if (!tableIsEmpty(binder.entries())) f << " refused bind left callable entries";
-        if (isLoaded(fixturePath(c.variant))) f << " refused library is still loaded";
-        std::ifstream log(logName);
-        std::string line;
-        std::getline(log, line);
-        if (line != c.variant) f << " no unload recorded (got '" << line << "')";
-      }
+      const std::string result = libaccess_test::checkBind(kFixtures, program, c.variant, expected, logName);
       unlink(logName);
-      return f.str();
+      return result;
     });
     EXPECT_EQ(failures, "") << who << " over " << c.variant;
   }
@@ -109,7 +90,7 @@ TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
     LibraryBinder binder(program, dir);
     EXPECT_FALSE(binder.BindControllerLibrary());
     EXPECT_EQ(binder.handle(), nullptr);
-    EXPECT_TRUE(tableIsEmpty(binder.entries()));
+    EXPECT_TRUE(libaccess_test::tableIsEmpty(binder.entries()));
   }
   rmdir(dir);
 }
@@ -117,51 +98,15 @@ TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
 TEST(Binder, SetcardFirstStageAloneAcceptsALibraryWithoutAnExtensionName) {
   // The refusal of the same library by the full bind, and its unload, is a row
   // of the table above.
-  const std::string failures = inChild([] {
-    std::ostringstream f;
-    LibraryBinder binder(Program::Setcard, fixtureFolder("no-getdata100"));
-    if (!binder.LoadControllerLibrary()) f << " first stage failed";
-    if (!binder.entries().PX_ComInitial) f << " first stage left PX_ComInitial empty";
-    if (binder.entries().PX_GetSysConfig) f << " first stage resolved an extension name";
-    if (!binder.handle()) f << " first stage left no handle";
-    return f.str();
-  });
-  EXPECT_EQ(failures, "");
+  EXPECT_EQ(inChild([] { return libaccess_test::checkFirstStageAlone(kFixtures); }), "");
 }
 
 TEST(Binder, RepeatedBindResolvesTheSameAddresses) {
-  const std::string failures = inChild([] {
-    std::ostringstream f;
-    LibraryBinder binder(Program::Setcard, fixtureFolder("all"));
-    if (!binder.BindControllerLibrary()) f << " first bind failed";
-    const libaccess::EntryTable first = binder.entries();
-    const void* firstHandle = binder.handle();
-    if (!binder.BindControllerLibrary()) f << " second bind failed";
-    if (std::memcmp(&first, &binder.entries(), sizeof first) != 0) f << " addresses differ";
-    if (binder.handle() != firstHandle) f << " handle differs";
-    return f.str();
-  });
-  EXPECT_EQ(failures, "");
+  EXPECT_EQ(inChild([] { return libaccess_test::checkRepeatedBind(kFixtures); }), "");
 }
 
 TEST(Binder, EveryResolvedSlotHoldsTheAddressOfItsOwnName) {
-  const std::string failures = inChild([] {
-    std::ostringstream f;
-    LibraryBinder setcard(Program::Setcard, fixtureFolder("all"));
-    LibraryBinder timecast(Program::Timecast, fixtureFolder("all"));
-    if (!setcard.BindControllerLibrary() || !timecast.BindControllerLibrary()) return std::string(" bind failed");
-    struct Check {
-      const LibraryBinder& binder;
-      libaccess::NameTable table;
-    };
-    for (const Check& c : {Check{setcard, libaccess::setcardBaseTable()}, Check{setcard, libaccess::setcardExtensionTable()},
-                           Check{timecast, libaccess::timecastTable()}})
-      for (std::size_t i = 0; i < c.table.count; ++i)
-        if (libaccess::slotAddress(c.binder.entries(), c.table.entries[i]) != dlsym(c.binder.handle(), c.table.entries[i].name))
-          f << " " << c.table.entries[i].name;
-    return f.str();
-  });
-  EXPECT_EQ(failures, "");
+  EXPECT_EQ(inChild([] { return libaccess_test::checkEverySlot(kFixtures); }), "");
 }
 
 TEST(Binder, NameTablesHaveTheirSizes) {

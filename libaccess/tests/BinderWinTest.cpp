@@ -45,14 +45,11 @@ std::string modulePath(DynamicLibrary::Handle handle) {
 
 bool samePath(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
-bool tableIsEmpty(const libaccess::EntryTable& table) {
-  static const libaccess::EntryTable empty{};
-  return std::memcmp(&table, &empty, sizeof table) == 0;
-}
-
 void* exported(DynamicLibrary::Handle handle, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
+
+const libaccess_test::FixtureAccess kFixtures{fixtureFolder, fixturePath, isLoaded, exported};
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -105,72 +102,21 @@ std::string childBind(const std::vector<std::string>& args) {
   const Program program = programNamed(args[0]);
   const std::string variant = args[1];
   const bool expected = args[2] == "binds";
-  std::ostringstream f;
   TempFolder logFolder;
   if (!logFolder.ok()) return " no temp folder";
   const std::string logName = logFolder.file("unload.log");
   SetEnvironmentVariableA("FIXTURE_UNLOAD_LOG", logName.c_str());
 
-  LibraryBinder binder(program, fixtureFolder(variant));
-  const bool bound = binder.BindControllerLibrary();
-  if (bound != expected) f << " bind returned " << bound;
-  if (bound) {
-    if (!binder.handle()) f << " bound with a null handle";
-    if (reinterpret_cast<void*>(binder.entries().PX_ComInitial) != exported(binder.handle(), "PX_ComInitial"))
-      f << " PX_ComInitial slot is not the library's address";
-    if (!isLoaded(fixturePath(variant))) f << " bound library is not loaded";
-  } else {
-    if (binder.handle()) f << " refused bind left a handle";
-    if (!tableIsEmpty(binder.entries())) f << " refused bind left callable entries";
-    if (isLoaded(fixturePath(variant))) f << " refused library is still loaded";
-    std::string line = readFile(logName);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (line != variant) f << " no unload recorded (got '" << line << "')";
-  }
+  const std::string result = libaccess_test::checkBind(kFixtures, program, variant, expected, logName);
   SetEnvironmentVariableA("FIXTURE_UNLOAD_LOG", nullptr);
-  return f.str();
+  return result;
 }
 
-std::string childFirstStage(const std::vector<std::string>&) {
-  std::ostringstream f;
-  LibraryBinder binder(Program::Setcard, fixtureFolder("no-getdata100"));
-  if (!binder.LoadControllerLibrary()) f << " first stage failed";
-  if (!binder.entries().PX_ComInitial) f << " first stage left PX_ComInitial empty";
-  if (binder.entries().PX_GetSysConfig) f << " first stage resolved an extension name";
-  if (!binder.handle()) f << " first stage left no handle";
-  return f.str();
-}
+std::string childFirstStage(const std::vector<std::string>&) { return libaccess_test::checkFirstStageAlone(kFixtures); }
 
-std::string childRepeatedBind(const std::vector<std::string>&) {
-  std::ostringstream f;
-  LibraryBinder binder(Program::Setcard, fixtureFolder("all"));
-  if (!binder.BindControllerLibrary()) f << " first bind failed";
-  const libaccess::EntryTable first = binder.entries();
-  const void* firstHandle = binder.handle();
-  if (!binder.BindControllerLibrary()) f << " second bind failed";
-  if (std::memcmp(&first, &binder.entries(), sizeof first) != 0) f << " addresses differ";
-  if (binder.handle() != firstHandle) f << " handle differs";
-  return f.str();
-}
+std::string childRepeatedBind(const std::vector<std::string>&) { return libaccess_test::checkRepeatedBind(kFixtures); }
 
-std::string childEverySlot(const std::vector<std::string>&) {
-  std::ostringstream f;
-  LibraryBinder setcard(Program::Setcard, fixtureFolder("all"));
-  LibraryBinder timecast(Program::Timecast, fixtureFolder("all"));
-  if (!setcard.BindControllerLibrary() || !timecast.BindControllerLibrary()) return " bind failed";
-  struct Check {
-    const LibraryBinder& binder;
-    libaccess::NameTable table;
-  };
-  for (const Check& c :
-       {Check{setcard, libaccess::setcardBaseTable()}, Check{setcard, libaccess::setcardExtensionTable()},
-        Check{timecast, libaccess::timecastTable()}})
-    for (std::size_t i = 0; i < c.table.count; ++i)
-      if (libaccess::slotAddress(c.binder.entries(), c.table.entries[i]) !=
-          exported(c.binder.handle(), c.table.entries[i].name))
-        f << " " << c.table.entries[i].name;
-  return f.str();
-}
+std::string childEverySlot(const std::vector<std::string>&) { return libaccess_test::checkEverySlot(kFixtures); }
 
 // The production bind (no search folder). Reports "refused", or "bound " and
 // the path of the module it loaded.
@@ -278,7 +224,7 @@ TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
     LibraryBinder binder(program, empty.path());
     EXPECT_FALSE(binder.BindControllerLibrary());
     EXPECT_EQ(binder.handle(), nullptr);
-    EXPECT_TRUE(tableIsEmpty(binder.entries()));
+    EXPECT_TRUE(libaccess_test::tableIsEmpty(binder.entries()));
   }
 }
 
