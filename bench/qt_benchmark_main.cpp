@@ -1,4 +1,5 @@
-// bench_setcard: the window's parts need an application object (offscreen).
+// The main of every benchmark that needs a Qt application object (offscreen
+// unless QT_QPA_PLATFORM says otherwise).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
