@@ -13,22 +13,15 @@
 #include <memory>
 
 #include "platform/InstanceLock.h"
+#include "signbeacon/testing/TestFiles.h"
 
 namespace signbeacon::processes {
 
 constexpr int kDeadline = 30000;
 constexpr char kMarker[] = "___SIGN___BEACON___";
 
-inline QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using signbeacon::testing::readFile;
+using signbeacon::testing::writeFile;
 
 // A program folder and the user's folders for one test.
 class Sandbox {

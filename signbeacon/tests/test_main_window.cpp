@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
+#include "signbeacon/testing/TestFiles.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
 #include "platform/core/LanguageId.h"
@@ -34,16 +35,8 @@ Q_DECLARE_METATYPE(QSystemTrayIcon::ActivationReason)
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using signbeacon::testing::readFile;
+using signbeacon::testing::writeFile;
 
 QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 

@@ -13,22 +13,15 @@
 #include <QtTest>
 
 #include "platform/Dialogs.h"
+#include "signbeacon/testing/TestFiles.h"
 #include "signbeacon/TableSettings.h"
 
 using namespace signbeacon;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using signbeacon::testing::readFile;
+using signbeacon::testing::writeFile;
 
 // Whether this process can still create a file in `folder`.
 bool canCreateIn(const QString& folder) {
