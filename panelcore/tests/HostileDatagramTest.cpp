@@ -37,6 +37,7 @@ using panelcore::ServerTable;
 using panelcore::TableWalk;
 using panelcore::testing::freeUdpPort;
 using panelcore::testing::Sandbox;
+using panelcore::testing::Sender;
 using panelcore::testing::ScopedEnv;
 using panelcore::testing::waitUntil;
 using Record = ServerTable::Record;
@@ -92,31 +93,6 @@ std::string hexMac(const Record& r) {
   std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", r[0], r[1], r[2], r[3], r[4], r[5]);
   return text;
 }
-
-class Sender {
- public:
-  explicit Sender(int port) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
-    if (fd_ < 0) throw std::runtime_error("socket");
-    sockaddr_in self{};
-    self.sin_family = AF_INET;
-    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0) throw std::runtime_error("bind");
-    to_.sin_family = AF_INET;
-    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only
-    to_.sin_port = htons(static_cast<uint16_t>(port));
-  }
-  ~Sender() { ::close(fd_); }
-  Sender(const Sender&) = delete;
-  Sender& operator=(const Sender&) = delete;
-  bool send(const Bytes& d) const {
-    return ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) ==
-           static_cast<ssize_t>(d.size());
-  }
-
- private:
-  int fd_;
-  sockaddr_in to_{};
-};
 
 // One sender thread's share of the flood: what it sent and which MACs it sent validly.
 struct FloodShare {

@@ -22,39 +22,13 @@
 namespace wire = panelcore::wire;
 using panelcore::testing::freeUdpPort;
 using panelcore::testing::Sandbox;
+using panelcore::testing::Sender;
 using panelcore::testing::ScopedEnv;
 using panelcore::testing::waitUntil;
 using Record = std::array<uint8_t, 35>;
 
 namespace {
 
-// A UDP socket on 127.0.0.1 that sends to the table's port.
-class Sender {
- public:
-  explicit Sender(int port) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
-    if (fd_ < 0) throw std::runtime_error("socket");
-    sockaddr_in self{};
-    self.sin_family = AF_INET;
-    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self);
-    socklen_t len = sizeof self;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &len);
-    ownPort_ = ntohs(self.sin_port);
-    to_.sin_family = AF_INET;
-    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to_.sin_port = htons(static_cast<uint16_t>(port));
-  }
-  ~Sender() { ::close(fd_); }
-  void send(const std::vector<uint8_t>& d) const {
-    ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
-  }
-  uint16_t ownPort() const { return ownPort_; }
-
- private:
-  int fd_;
-  sockaddr_in to_{};
-  uint16_t ownPort_ = 0;
-};
 
 wire::Presence presence(uint32_t id, const char* name, uint8_t hour = 10, uint8_t minute = 20) {
   wire::Presence p;

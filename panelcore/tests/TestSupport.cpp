@@ -15,6 +15,32 @@
 
 namespace panelcore::testing {
 
+Sender::Sender(int port) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+  if (fd_ < 0) throw std::runtime_error("socket");
+  sockaddr_in self{};
+  self.sin_family = AF_INET;
+  self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0) {
+    ::close(fd_);
+    throw std::runtime_error("bind");
+  }
+  socklen_t len = sizeof self;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &len);
+  ownPort_ = ntohs(self.sin_port);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to_.assign(reinterpret_cast<const uint8_t*>(&to), reinterpret_cast<const uint8_t*>(&to) + sizeof to);
+}
+
+Sender::~Sender() { ::close(fd_); }
+
+bool Sender::send(const std::vector<uint8_t>& datagram) const {
+  return ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(to_.data()),
+                  static_cast<socklen_t>(to_.size())) == static_cast<ssize_t>(datagram.size());
+}
+
 TempFolder::TempFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/panelcore-test-XXXXXX";

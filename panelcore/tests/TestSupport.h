@@ -59,6 +59,24 @@ class Sandbox {
 // A UDP port on 127.0.0.1 that was free a moment ago.
 int freeUdpPort();
 
+// A UDP socket bound to 127.0.0.1 that sends to one port on 127.0.0.1 (loopback only).
+class Sender {
+ public:
+  explicit Sender(int port);
+  ~Sender();
+  Sender(const Sender&) = delete;
+  Sender& operator=(const Sender&) = delete;
+  // True when the whole datagram was handed to the system.
+  bool send(const std::vector<uint8_t>& datagram) const;
+  // The port this socket sends from (the WAN port the table records).
+  uint16_t ownPort() const { return ownPort_; }
+
+ private:
+  int fd_;
+  std::vector<uint8_t> to_;  // sockaddr_in of the destination
+  uint16_t ownPort_ = 0;
+};
+
 // Waits (polling) until pred() holds or the deadline passes; returns pred().
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/testing/ProcessMemory.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
@@ -35,20 +36,8 @@ constexpr int kPool = 3 * kRecords;             // controllers come and go out o
 constexpr int kRefreshes = 3600 * 1000 / 2000;  // a simulated hour at one refresh every 2000 ms
 constexpr int kWarmUp = 150;                    // five simulated minutes
 
-struct Memory {
-  double heapBytes = 0;
-  double rssBytes = 0;
-};
-
-Memory memoryNow() {
-  Memory m;
-  m.heapBytes = static_cast<double>(mallinfo2().uordblks);
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  m.rssBytes = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-  return m;
-}
+using platform::testing::Memory;
+using platform::testing::memoryNow;
 
 // The table as it stands at refresh `round`: 4096 controllers out of the pool,
 // starting further along each time, each with texts that differ from round to round.

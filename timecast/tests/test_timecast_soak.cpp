@@ -17,6 +17,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/testing/ProcessMemory.h"
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
@@ -31,20 +32,8 @@ constexpr int kTicksPerHour = 3600;
 constexpr int kHours = 24;
 constexpr int kPeriodTicks = 300;  // "5分钟"
 
-struct Memory {
-  double heapBytes = 0;
-  double rssBytes = 0;
-};
-
-Memory memoryNow() {
-  Memory m;
-  m.heapBytes = static_cast<double>(mallinfo2().uordblks);
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  m.rssBytes = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-  return m;
-}
+using platform::testing::Memory;
+using platform::testing::memoryNow;
 
 platform::AdapterListResult loopbackOnly() {
   platform::Adapter a;
