@@ -17,8 +17,6 @@
 
 namespace panelcore {
 
-#ifdef _WIN32
-
 namespace {
 
 void takeSource(const sockaddr_in& from, UdpReceiver::Datagram& d) {
@@ -27,6 +25,8 @@ void takeSource(const sockaddr_in& from, UdpReceiver::Datagram& d) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
 
 UdpReceiver::~UdpReceiver() { close(); }
 
@@ -122,11 +122,6 @@ void closeFd(int& fd) {
     ::close(fd);
     fd = -1;
   }
-}
-
-void takeSource(const sockaddr_in& from, UdpReceiver::Datagram& d) {
-  std::memcpy(d.sourceIp, &from.sin_addr.s_addr, 4);  // network order: first octet first
-  d.sourcePort = ntohs(from.sin_port);
 }
 
 }  // namespace
