@@ -16,14 +16,28 @@ class PresenceModel final : public QAbstractTableModel {
  public:
   explicit PresenceModel(const char* codePage, QObject* parent = nullptr);
 
-  // Removes every row, then appends what `fill` adds, in order; views see the
-  // emptied and refilled list as one change.
+  // Removes every row, then appends what `fill` adds, in order. Views are told
+  // of the difference in row count and of new contents in the rows that stay,
+  // rather than of a reset, so a view's work stays with the rows on screen.
   template <typename Fill>
   void rebuild(Fill&& fill) {
-    beginResetModel();
-    records_.clear();
-    fill(records_);
-    endResetModel();
+    walked_.clear();
+    fill(walked_);
+    const int before = static_cast<int>(records_.size());
+    const int after = static_cast<int>(walked_.size());
+    if (after < before) {
+      beginRemoveRows(QModelIndex(), after, before - 1);
+      records_.swap(walked_);
+      endRemoveRows();
+    } else if (after > before) {
+      beginInsertRows(QModelIndex(), before, after - 1);
+      records_.swap(walked_);
+      endInsertRows();
+    } else {
+      records_.swap(walked_);
+    }
+    const int kept = before < after ? before : after;
+    if (kept > 0) emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
   }
 
   const PresenceRecord& record(int row) const { return records_[static_cast<size_t>(row)]; }
@@ -37,6 +51,7 @@ class PresenceModel final : public QAbstractTableModel {
 
  private:
   std::vector<PresenceRecord> records_;
+  std::vector<PresenceRecord> walked_;  // the walk in progress; its storage is reused
   mutable NameDecoder names_;
 };
 
