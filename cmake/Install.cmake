@@ -43,7 +43,9 @@ install(DIRECTORY ${kt_dist}/icons/ DESTINATION ${KT_INSTALL_DATADIR}/icons/hico
 install(FILES ${CMAKE_SOURCE_DIR}/docs/cardsim.md ${CMAKE_SOURCE_DIR}/docs/protocol.md
   DESTINATION ${KT_INSTALL_DATADIR}/doc/kt5200-tools OPTIONAL)
 
-# XDG autostart entries for the two resident tools. The folder is
+# XDG autostart entry for SignBeacon, the resident monitor. Timecast gets none:
+# it saves no settings, so an instance started at login would sync nothing
+# until its boxes are ticked (the README says how to add one). The folder is
 # $XDG_CONFIG_DIRS/autostart: /etc/xdg/autostart for an install into /usr,
 # <prefix>/etc/xdg/autostart for any other prefix. The choice is made when the
 # install runs, because `cmake --install --prefix` and CPack set the prefix then.
@@ -54,7 +56,7 @@ install(CODE "
     set(kt_autostart_dir \"\${CMAKE_INSTALL_PREFIX}/etc/xdg/autostart\")
   endif()
   file(INSTALL DESTINATION \"\${kt_autostart_dir}\" TYPE FILE
-    FILES \"${kt_dist}/autostart/kt5200-signbeacon.desktop\" \"${kt_dist}/autostart/kt5200-timecast.desktop\")
+    FILES \"${kt_dist}/autostart/kt5200-signbeacon.desktop\")
 ")
 
 # --- Debian package ----------------------------------------------------------
