@@ -1,5 +1,5 @@
 // A bitmap file as the test page's download reads it: loaded as a Windows bitmap
-// under the download's allocation limit, then packed into the picture planes.
+// under the download's size limits, then packed into the picture planes.
 // Whatever the file holds, packing stays inside the planes and the result is
 // the offset the packer promises.
 #include "setcard/ColumnBitmap.h"
@@ -15,14 +15,13 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QImageReader::setAllocationLimit(setcard::kPictureAllocationLimitMb);
   QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
   QImageReader reader(&device, "bmp");
-  reader.setAutoDetectImageFormat(false);
   QImage image;
-  if (!reader.read(&image)) return 0;
+  if (!setcard::readTestPicture(reader, &image).isEmpty()) return 0;
+  if (image.width() > setcard::kMaxPictureSide || image.height() > setcard::kMaxPictureSide) std::abort();
 
   constexpr uint16_t kColumns = 192, kRows = 24;
   constexpr size_t kPlanes = 1152, kGuard = 64;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -19,7 +20,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "ColumnBitmap.h"
 
@@ -65,25 +74,95 @@ QString defaultTestFolder() {
 #endif
 }
 
-QFont textCellFont(const QFont& base, int cellHeight) {
-  // The character cell (internal leading included) of cellHeight pixels. Line
-  // heights of whole pixel sizes can step over it, so the size is searched in
-  // fine steps: the largest size whose line height is exactly cellHeight, else
-  // the largest below it.
+QFont textCellFont(const QFont& base, int cellHeight, QPaintDevice& surface) {
+  // The character cell (internal leading included) of cellHeight pixels of the
+  // surface. Line heights of whole pixel sizes can step over it, so the size is
+  // searched in quarter pixels: the largest size whose line height is exactly
+  // cellHeight, else the largest below it. QFont takes only whole pixel sizes,
+  // so the quarters are given as points at the surface's own resolution, the
+  // one the painter converts them with; a surface stating no usable resolution
+  // takes whole pixels.
   QFont font(base);
   font.setStyleStrategy(QFont::NoAntialias);
-  qreal exact = -1;
-  qreal below = 1;
-  for (int step = 4; step <= cellHeight * 8; ++step) {
-    const qreal size = step / 4.0;
-    font.setPointSizeF(size);
-    const int height = QFontMetrics(font).height();
-    if (height == cellHeight) exact = size;
-    if (height < cellHeight) below = size;
+  const int dpi = surface.logicalDpiY();
+  const int stepsPerPixel = dpi > 0 ? 4 : 1;
+  const auto setSize = [&](int step) {
+    if (dpi > 0)
+      font.setPointSizeF(qreal(step) * 72 / (qreal(stepsPerPixel) * dpi));
+    else
+      font.setPixelSize(step);
+  };
+  int exact = -1;
+  int below = stepsPerPixel;
+  for (int step = stepsPerPixel; step <= cellHeight * 2 * stepsPerPixel; ++step) {
+    setSize(step);
+    const int height = QFontMetrics(font, &surface).height();
+    if (height == cellHeight) exact = step;
+    if (height < cellHeight) below = step;
     if (height > cellHeight) break;
   }
-  font.setPointSizeF(exact > 0 ? exact : below);
+  setSize(exact > 0 ? exact : below);
   return font;
+}
+
+QString pictureSizeProblem(const QSize& size) {
+  const qint64 width = size.width();
+  const qint64 height = size.height();
+  if (width > kMaxPictureSide || height > kMaxPictureSide)
+    return QStringLiteral("The picture is %1 x %2 pixels; the download accepts at most %3 pixels a side.")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxPictureSide);
+  if (width * height > kMaxPicturePixels)
+    return QStringLiteral("The picture is %1 x %2 pixels, larger than the download accepts: at most %3 pixels (%4 MB).")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxPicturePixels)
+        .arg(kPictureAllocationLimitMb);
+  return {};
+}
+
+QString readTestPicture(QImageReader& reader, QImage* picture) {
+  QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
+  reader.setAutoDetectImageFormat(false);
+  // The size the header states, before anything is decoded; the decoded size
+  // again, in case the header could not tell.
+  const QSize stated = reader.size();
+  if (stated.isValid()) {
+    const QString problem = pictureSizeProblem(stated);
+    if (!problem.isEmpty()) return problem;
+  }
+  QImage loaded;
+  if (!reader.read(&loaded)) return reader.errorString();
+  const QString problem = pictureSizeProblem(loaded.size());
+  if (!problem.isEmpty()) return problem;
+  *picture = loaded;
+  return {};
+}
+
+QString loadTestPicture(const QString& path, QImage* picture) {
+  QFile file(path);
+#ifdef Q_OS_UNIX
+  // Opened without waiting, so that a FIFO or a device never holds the
+  // download; what was opened is then looked at, not what the name meant a
+  // moment before.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return QStringLiteral("Not a regular file.");
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return file.errorString();
+  }
+#else
+  if (!QFileInfo(path).isFile()) return QStringLiteral("Not a regular file.");
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+#endif
+  QImageReader reader(&file, "bmp");
+  return readTestPicture(reader, picture);
 }
 
 PictureArea::PictureArea(QWidget* parent) : QWidget(parent) {}
@@ -303,10 +382,21 @@ void TMainForm::btnDrawTestTextClick() {
     picture = QImage(ProgImage->size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
   }
+  switch (picture.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+      // A palette picture (1-, 4- and 8-bit bitmaps) is not a surface the
+      // painter takes: the same pixels as 32-bit colours are.
+      picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      break;
+    default:
+      break;
+  }
   {
     QPainter painter(&picture);
-    const QFont font = textCellFont(this->font(), 32);
-    const QFontMetrics metrics(font);
+    const QFont font = textCellFont(this->font(), 32, picture);
+    const QFontMetrics metrics(font, &picture);
     painter.setFont(font);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     // The text's cell gets the surface's opaque white background, then the text in red.
@@ -328,7 +418,6 @@ void TMainForm::btnDownloadImageClick() {
     return;
   }
 
-  QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
   bool ok = true;
   int32_t number = kFirstPictureNumber;
   {
@@ -337,11 +426,10 @@ void TMainForm::btnDownloadImageClick() {
                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (search.hasNext()) {
       const QString path = search.next();
-      QImageReader reader(path, "bmp");
-      reader.setAutoDetectImageFormat(false);
       QImage loaded;
-      if (!reader.read(&loaded))
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(search.fileName(), reader.errorString()).toStdString());
+      const QString problem = loadTestPicture(path, &loaded);
+      if (!problem.isEmpty())
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(search.fileName(), problem).toStdString());
       ProgImage->setImage(loaded);
       QCoreApplication::processEvents();
 

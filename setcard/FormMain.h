@@ -18,6 +18,8 @@
 #include "platform/Dialogs.h"
 
 class QComboBox;
+class QImageReader;
+class QPaintDevice;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -48,10 +50,27 @@ QString defaultTestFolder();
 // The most memory a test picture may take to decode, in megabytes: a hostile
 // bitmap header cannot make the loader allocate more.
 constexpr int kPictureAllocationLimitMb = 32;
+// The largest test picture the download accepts: as many pixels as fit the
+// allocation limit at 32 bits each, and no side longer than the 16 bits the
+// packer is given.
+constexpr qint64 kMaxPicturePixels = qint64(kPictureAllocationLimitMb) * 1024 * 1024 / 4;
+constexpr int kMaxPictureSide = 65535;
 
-// The base font at the largest pixel size whose character cell (line height,
-// internal leading included) is at most cellHeight pixels, without antialiasing.
-QFont textCellFont(const QFont& base, int cellHeight);
+// Why a picture of this size is refused; empty when the download accepts it.
+QString pictureSizeProblem(const QSize& size);
+
+// Reads one test picture as a Windows bitmap, refusing one larger than the
+// download accepts before decoding it. Returns the reason on failure.
+QString readTestPicture(QImageReader& reader, QImage* picture);
+
+// Loads the folder entry at `path`; an entry that is not a regular file (a
+// folder, a FIFO, a device) is refused without blocking. Returns the reason on failure.
+QString loadTestPicture(const QString& path, QImage* picture);
+
+// The base font at the largest size whose character cell (line height,
+// internal leading included) on `surface` is at most cellHeight pixels of that
+// surface, whatever resolution the surface states; without antialiasing.
+QFont textCellFont(const QFont& base, int cellHeight, QPaintDevice& surface);
 
 // The picture area: shows its QImage at the top-left corner.
 class PictureArea : public QWidget {

@@ -1,20 +1,26 @@
 // The hidden test page over a recording entry table and recording dialogs:
 // the download of a folder of bitmaps and the test text.
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Application.h"
@@ -90,6 +96,27 @@ struct Rig {
       if (c.op == "PX_SendPicture") out.push_back(&c);
     return out;
   }
+  // The test page on show, as the operator would see it.
+  void showTestPage() {
+    form.MainPage->setTabVisible(1, true);
+    form.MainPage->setCurrentIndex(1);
+  }
+  // Types the text into the field and clicks Draw Test Text.
+  void typeAndDraw(const QString& text) {
+    showTestPage();
+    form.EditTestText->clear();
+    QTest::keyClicks(form.EditTestText, text);
+    QTest::mouseClick(form.btnDrawTestText, Qt::LeftButton);
+  }
+  // Runs the download; returns what escaped it (empty when nothing did).
+  QString download() {
+    try {
+      form.btnDownloadImageClick();
+    } catch (const std::runtime_error& e) {
+      return QString::fromUtf8(e.what());
+    }
+    return {};
+  }
   void expectOneBox(const QString& text, const QString& caption, BoxIcon icon) {
     QCOMPARE(dialogs.boxes.size(), 1);
     QCOMPARE(dialogs.boxes[0].text, text);
@@ -98,6 +125,42 @@ struct Rig {
     QVERIFY(!dialogs.boxes[0].exception);
   }
 };
+
+// A palette picture of `colours` entries (2, 16 or 256) filled with entry 1, blue.
+QImage palettePicture(int w, int h, int colours) {
+  QImage image(w, h, colours == 2 ? QImage::Format_Mono : QImage::Format_Indexed8);
+  QList<QRgb> table;
+  for (int i = 0; i < colours; ++i) table << qRgb(i * 7 % 256, i * 13 % 256, 128);
+  table[0] = kWhite;
+  table[1] = qRgb(0, 0, 255);
+  image.setColorTable(table);
+  image.fill(1);
+  return image;
+}
+
+// The bits per pixel a bitmap file states.
+int bitsPerPixel(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray header = f.read(30);
+  return header.size() < 30 ? -1 : quint8(header[28]) | quint8(header[29]) << 8;
+}
+
+// Rows of column x, from the top, that are not `background`.
+int cellRows(const QImage& image, int x, QRgb background) {
+  int y = 0;
+  while (y < image.height() && (image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) ++y;
+  return y;
+}
+
+// The box around the red pixels.
+QRect redBox(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) == (kRed & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+  return box;
+}
 
 QByteArray bytes(const Call& call, int from, int to) {
   return QByteArray(reinterpret_cast<const char*>(call.data.data()) + from, to - from);
@@ -325,26 +388,201 @@ class TestPageTest : public QObject {
     QVERIFY(rig.sends().empty());
   }
 
+  void drawTestTextDrawsOverADownloadedPalettePicture_data() {
+    QTest::addColumn<int>("colours");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("1-bit bitmap") << 2 << 1;
+    QTest::newRow("4-bit bitmap") << 16 << 4;
+    QTest::newRow("8-bit bitmap") << 256 << 8;
+  }
+  void drawTestTextDrawsOverADownloadedPalettePicture() {
+    QFETCH(int, colours);
+    QFETCH(int, bits);
+    Rig rig;
+    const QString path = rig.folder.filePath("palette.bmp");
+    save(palettePicture(400, 48, colours), path);
+    QCOMPARE(bitsPerPixel(path), bits);
+    rig.form.btnDownloadImageClick();
+    QCOMPARE(rig.sends().size(), size_t(1));
+    const QImage::Format loaded = rig.form.ProgImage->image().format();
+    QVERIFY(loaded == QImage::Format_Indexed8 || loaded == QImage::Format_Mono || loaded == QImage::Format_MonoLSB);
+
+    rig.typeAndDraw("Test");
+    const QImage image = rig.form.ProgImage->image();
+    QCOMPARE(image.size(), QSize(400, 48));
+    const QRect red = redBox(image);
+    QVERIFY2(red.width() > 10 && red.height() > 10,
+             qPrintable(QStringLiteral("red box %1x%2").arg(red.width()).arg(red.height())));
+    QCOMPARE(cellRows(image, 0, qRgb(0, 0, 255)), 32);
+    // What the picture showed stays outside the text's cell.
+    for (int y = 0; y < 48; ++y) QCOMPARE(image.pixel(399, y) & 0xFFFFFF, 0x0000FFu);
+    for (int x = 0; x < 400; ++x) QCOMPARE(image.pixel(x, 40) & 0xFFFFFF, 0x0000FFu);
+  }
+
+  void testTextIsThirtyTwoPixelsOfThePictureWhateverItsStatedResolution_data() {
+    QTest::addColumn<int>("dotsPerMeter");
+    QTest::newRow("72 dpi") << 2835;
+    QTest::newRow("96 dpi") << 3780;
+    QTest::newRow("300 dpi") << 11811;
+    QTest::newRow("1200 dpi") << 47244;
+    QTest::newRow("one dot a metre") << 1;
+  }
+  void testTextIsThirtyTwoPixelsOfThePictureWhateverItsStatedResolution() {
+    QFETCH(int, dotsPerMeter);
+    const QString text = QStringLiteral("Ég|");
+    // The same text over a fresh picture, as the reference.
+    QRect reference;
+    {
+      Rig fresh;
+      fresh.typeAndDraw(text);
+      reference = redBox(fresh.form.ProgImage->image());
+      QCOMPARE(cellRows(fresh.form.ProgImage->image(), reference.right() + 40, kWhite), 0);
+    }
+    Rig rig;
+    QImage picture = solid(600, 120, qRgb(0, 0, 255));
+    picture.setDotsPerMeterX(dotsPerMeter);
+    picture.setDotsPerMeterY(dotsPerMeter);
+    const QString path = rig.folder.filePath("stated.bmp");
+    save(picture, path);
+    rig.form.btnDownloadImageClick();
+    QCOMPARE(rig.form.ProgImage->image().dotsPerMeterY(), dotsPerMeter);
+    rig.typeAndDraw(text);
+    const QImage image = rig.form.ProgImage->image();
+    // The opaque cell is 32 rows of the picture; the glyphs are those drawn on a fresh picture.
+    QCOMPARE(cellRows(image, 0, qRgb(0, 0, 255)), 32);
+    QCOMPARE(redBox(image), reference);
+  }
+
+  void entryThatIsNotARegularFileIsRefusedWithoutBlocking_data() {
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("FIFO named like a bitmap") << false;
+    QTest::newRow("link to a FIFO") << true;
+  }
+  void entryThatIsNotARegularFileIsRefusedWithoutBlocking() {
+    QFETCH(bool, throughLink);
+    Rig rig;
+    QTemporaryDir elsewhere;
+    const QString fifo = throughLink ? elsewhere.filePath("pipe") : rig.folder.filePath("pipe.bmp");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    if (throughLink) QVERIFY(QFile::link(fifo, rig.folder.filePath("pipe.bmp")));
+    for (int i = 0; i < 3; ++i) save(indexed(i), rig.folder.filePath(QStringLiteral("f%1.bmp").arg(i)));
+    const QStringList order = directoryOrder(rig.folder.path());
+    const int before = int(order.indexOf("pipe.bmp"));
+    QVERIFY(before >= 0);
+
+    // Should the download wait on the FIFO, a writer comes after a while and
+    // closes at once, so that this test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (!done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      while (!done) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          rescued = true;
+          ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    const QString message = rig.download();
+    done = true;
+    watchdog.join();
+    QVERIFY2(!rescued, "the download waited on the FIFO");
+    QVERIFY2(message.contains("pipe.bmp") && message.contains("not a regular file", Qt::CaseInsensitive),
+             qPrintable(message));
+    QVERIFY(rig.dialogs.boxes.isEmpty());
+    const auto sends = rig.sends();
+    QCOMPARE(int(sends.size()), before);
+    for (int n = 0; n < before; ++n) QCOMPARE(QStringLiteral("f%1.bmp").arg(indexOf(*sends[size_t(n)])), order[n]);
+  }
+
+  void pictureBeyondWhatTheDownloadAcceptsIsRefusedWithItsSizeAndTheLimit_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("3000 x 3000, 24-bit") << QSize(3000, 3000) << QStringList{"3000 x 3000", "8388608 pixels", "32 MB"};
+    QTest::newRow("65536 wide") << QSize(65536, 1) << QStringList{"65536 x 1", "65535 pixels a side"};
+    QTest::newRow("65536 high") << QSize(1, 65536) << QStringList{"1 x 65536", "65535 pixels a side"};
+    QTest::newRow("70000 wide") << QSize(70000, 2) << QStringList{"70000 x 2", "65535 pixels a side"};
+  }
+  void pictureBeyondWhatTheDownloadAcceptsIsRefusedWithItsSizeAndTheLimit() {
+    QFETCH(QSize, size);
+    QFETCH(QStringList, told);
+    Rig rig;
+    const QString path = rig.folder.filePath("big.bmp");
+    if (size.width() * qint64(size.height()) > 1000000) {
+      save(solid(size.width(), size.height(), kYellow).convertToFormat(QImage::Format_RGB888), path);
+      QCOMPARE(bitsPerPixel(path), 24);
+    } else {
+      save(palettePicture(size.width(), size.height(), 2), path);
+    }
+    // The picture itself is sound: only its size is beyond the download.
+    QImageReader reader(path);
+    QCOMPARE(reader.size(), size);
+    const QString message = rig.download();
+    for (const QString& part : told) QVERIFY2(message.contains(part), qPrintable(message));
+    QVERIFY2(message.startsWith("big.bmp: "), qPrintable(message));
+    QVERIFY(rig.dialogs.boxes.isEmpty());
+    QVERIFY(rig.sends().empty());
+  }
+
+  void pictureAtTheLimitsIsSent_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("65535 wide") << QSize(65535, 1);
+    QTest::newRow("65535 high") << QSize(1, 65535);
+    QTest::newRow("2048 x 4096, exactly the pixel limit") << QSize(2048, 4096);
+  }
+  void pictureAtTheLimitsIsSent() {
+    QFETCH(QSize, size);
+    Rig rig;
+    save(palettePicture(size.width(), size.height(), 2), rig.folder.filePath("edge.bmp"));
+    QCOMPARE(rig.download(), QString());
+    const auto sends = rig.sends();
+    QCOMPARE(sends.size(), size_t(1));
+    const int columns = std::min(size.width(), 192);
+    const int bytesPerColumn = std::min((size.height() + 7) / 8, 3);
+    QCOMPARE(sends[0]->args.at(2), 12 + 576 + columns * bytesPerColumn);
+    rig.expectOneBox("Write file sucessfully!", "OK", BoxIcon::None);
+  }
+
   void pendingEventsRunOncePerPicture() {
     Rig rig;
     for (int i = 0; i < 3; ++i) save(indexed(i), rig.folder.filePath(QStringLiteral("f%1.bmp").arg(i)));
     int delivered = 0;
     QList<int> seenAtSend;
+    // The events are posted to an object of this test, so that the one still
+    // pending at the end goes with it instead of reaching a later test.
+    QObject receiver;
     rig.library.onCall = [&](const Call& call) {
       if (call.op != "PX_SendPicture") return;
       seenAtSend << delivered;
       QMetaObject::invokeMethod(
-          qApp, [&] { ++delivered; }, Qt::QueuedConnection);
+          &receiver, [&] { ++delivered; }, Qt::QueuedConnection);
     };
     rig.form.btnDownloadImageClick();
     // Each event posted during one send is handled before the next picture goes.
     QCOMPARE(seenAtSend, (QList<int>{0, 1, 2}));
   }
 
+  void cellFontIsThirtyTwoPixelsHigh_data() {
+    QTest::addColumn<int>("dotsPerMeter");
+    QTest::newRow("as a fresh picture") << 0;
+    QTest::newRow("72 dpi") << 2835;
+    QTest::newRow("300 dpi") << 11811;
+    QTest::newRow("one dot a metre") << 1;
+  }
   void cellFontIsThirtyTwoPixelsHigh() {
+    QFETCH(int, dotsPerMeter);
     Rig rig;
-    const QFont font = setcard::textCellFont(rig.form.font(), 32);
-    QCOMPARE(QFontMetrics(font).height(), 32);
+    QImage surface(100, 64, QImage::Format_RGB32);
+    if (dotsPerMeter) {
+      surface.setDotsPerMeterX(dotsPerMeter);
+      surface.setDotsPerMeterY(dotsPerMeter);
+    }
+    const QFont font = setcard::textCellFont(rig.form.font(), 32, surface);
+    QCOMPARE(QFontMetrics(font, &surface).height(), 32);
     QCOMPARE(font.styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
   }
 
@@ -372,7 +610,8 @@ class TestPageTest : public QObject {
     QTest::mouseClick(rig.form.btnDrawTestText, Qt::LeftButton);
     const QImage image = rig.form.ProgImage->image();
     QCOMPARE(image.size(), QSize(1020, 64));
-    const QFontMetrics metrics(setcard::textCellFont(rig.form.font(), 32));
+    QImage fresh(1020, 64, QImage::Format_RGB32);
+    const QFontMetrics metrics(setcard::textCellFont(rig.form.font(), 32, fresh), &fresh);
     const QRect cell(0, 0, metrics.horizontalAdvance(text), 32);
     QVERIFY(cell.width() > 10);
     int red = 0;
