@@ -33,8 +33,12 @@ struct AdapterListResult {
 };
 
 // Windows: GetAdaptersInfo with a 640-byte first buffer and one retry on
-// ERROR_BUFFER_OVERFLOW. Linux: getifaddrs plus /sys/class/net, in ascending
-// interface index.
+// ERROR_BUFFER_OVERFLOW. Linux: the interfaces of the process's own network
+// namespace in ascending interface index, listed as the Windows list shows
+// adapters: one that is administratively down is left out, one that is up
+// without carrier has the single address 0.0.0.0, any other has its IPv4
+// addresses in the kernel's order (the first is the interface's first address,
+// whatever label it carries).
 AdapterListResult adapterList();
 
 // The buffer protocol of the Windows adapter query, kept apart from the system
@@ -52,14 +56,13 @@ constexpr uint32_t kAdapterInfoBufferOverflow = 111;
 AdapterListResult adapterListFromQuery(const AdapterInfoQuery& query, const AdapterInfoDecoder& decode);
 
 #ifndef _WIN32
-// Linux: the adapter type for an interface from its sysfs folder
-// (sysClassNet/name): loopback (sysfs type 772) is 24; wireless (a phy80211 or
-// wireless entry, or DEVTYPE=wlan in uevent) is 71; any other sysfs type 1 is
-// Ethernet, 6 (veth, bridges, taps included); everything else is 1.
-int adapterTypeFromSysfs(const std::string& sysClassNet, const std::string& name);
-
-// Linux: the list as adapterList() builds it, reading types below sysClassNet.
-AdapterListResult adapterListFromSystem(const std::string& sysClassNet);
+// Linux: the adapter type from what the kernel tells of an interface in the
+// process's own network namespace: its hardware type (ARPHRD_*, asked with
+// SIOCGIFHWADDR) and whether it answers the wireless query SIOCGIWNAME.
+// Loopback (772) is 24; an interface that answers the wireless query is 71;
+// any other hardware type 1 is Ethernet, 6 (veth, bridges, taps included);
+// everything else is 1.
+int adapterTypeFromKernel(int hardwareType, bool wireless);
 #endif
 
 }  // namespace platform

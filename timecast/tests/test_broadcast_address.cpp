@@ -1,13 +1,10 @@
 // The broadcast address walk, the adapter query's buffer protocol and the Linux
-// adapter source.
+// adapter source (in namespaces the tests make).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -185,47 +182,36 @@ TEST(TimecastAdapterQueryDecoder, DecoderRunsOnlyAfterASuccessfulQuery) {
   EXPECT_EQ(decodes, 0);
 }
 
-// --- Linux: types from sysfs ----------------------------------------------
+// --- Linux: types from what the kernel reports ------------------------------
 
 #ifndef _WIN32
 
-struct SysfsCase {
+struct KernelTypeCase {
   const char* name;
-  std::optional<std::string> typeFile;
-  std::vector<std::string> entries;  // sub-folders to create
-  std::optional<std::string> uevent;
+  int hardwareType;  // ARPHRD_* as SIOCGIFHWADDR reports it
+  bool wireless;     // the interface answers SIOCGIWNAME
   int expected;
 };
 
-void PrintTo(const SysfsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KernelTypeCase& c, std::ostream* os) { *os << c.name; }
 
-class SysfsType : public ::testing::TestWithParam<SysfsCase> {};
+class KernelType : public ::testing::TestWithParam<KernelTypeCase> {};
 
-TEST_P(SysfsType, ClassifiesTheInterface) {
-  const SysfsCase& c = GetParam();
-  const fs::path root = fs::temp_directory_path() / ("kttc-sysfs-" + std::to_string(::getpid()) + "-" + c.name);
-  fs::remove_all(root);
-  fs::create_directories(root / "if0");
-  if (c.typeFile) std::ofstream(root / "if0" / "type") << *c.typeFile << "\n";
-  for (const std::string& e : c.entries) fs::create_directories(root / "if0" / e);
-  if (c.uevent) std::ofstream(root / "if0" / "uevent") << *c.uevent;
-  EXPECT_EQ(platform::adapterTypeFromSysfs(root.string(), "if0"), c.expected);
-  fs::remove_all(root);
+TEST_P(KernelType, ClassifiesTheInterface) {
+  EXPECT_EQ(platform::adapterTypeFromKernel(GetParam().hardwareType, GetParam().wireless), GetParam().expected);
 }
 
-const SysfsCase kSysfsCases[] = {
-    {"Loopback", "772", {}, "INTERFACE=lo\nIFINDEX=1\n", kLoop},
-    {"PlainEthernet", "1", {}, "INTERFACE=eth0\nIFINDEX=2\n", kEth},
-    {"BridgeIsEthernet", "1", {"bridge"}, "DEVTYPE=bridge\nINTERFACE=br0\n", kEth},
-    {"Phy80211IsWireless", "1", {"phy80211"}, "INTERFACE=wlp2s0\n", kWifi},
-    {"WirelessFolderIsWireless", "1", {"wireless"}, std::nullopt, kWifi},
-    {"DevtypeWlanIsWireless", "1", {}, "DEVTYPE=wlan\nINTERFACE=wlan0\n", kWifi},
-    {"TunIsOther", "65534", {}, "DEVTYPE=tun\n", kOther},
-    {"MissingTypeIsOther", std::nullopt, {}, std::nullopt, kOther},
-    {"GarbledTypeIsOther", "ether", {}, std::nullopt, kOther},
+const KernelTypeCase kKernelTypeCases[] = {
+    {"Loopback", 772, false, kLoop},
+    {"PlainEthernetVethBridgeOrTap", 1, false, kEth},
+    {"EthernetAnsweringTheWirelessQueryIsWireless", 1, true, kWifi},
+    {"MonitorModeRadioIsWireless", 803, true, kWifi},
+    {"TunIsOther", 65534, false, kOther},
+    {"IpipTunnelIsOther", 768, false, kOther},
+    {"UnknownHardwareTypeIsOther", -1, false, kOther},
 };
 
-INSTANTIATE_TEST_SUITE_P(Timecast, SysfsType, ::testing::ValuesIn(kSysfsCases),
+INSTANTIATE_TEST_SUITE_P(Timecast, KernelType, ::testing::ValuesIn(kKernelTypeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string binFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
@@ -280,6 +266,117 @@ TEST(TimecastLinuxAdapterSource, VethInATestNamespaceIsEthernetInIndexOrder) {
   EXPECT_EQ(byName["lo"], "lo 24 127.0.0.1 255.0.0.0");
   EXPECT_EQ(byName["vtA"], "vtA 6 198.18.0.1 255.255.255.0");
   EXPECT_EQ(byName["vtB"], "vtB 6 0.0.0.0 0.0.0.0") << "an interface without IPv4 is listed with 0.0.0.0";
+}
+
+// What timecast_adapter_dump printed, by line and by interface name, and the
+// list it stands for (first address of each adapter), for the broadcast walk.
+struct AdapterDump {
+  std::vector<std::string> lines;
+  std::map<std::string, std::string> byName;
+  AdapterListResult list{true, {}};
+};
+
+AdapterDump parseDump(const std::string& out) {
+  AdapterDump dump;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    Adapter a;
+    std::string address, mask;
+    if (!(fields >> a.name >> a.type >> address >> mask)) {
+      dump.list.ok = false;
+      continue;
+    }
+    a.addresses.push_back({address, mask});
+    dump.lines.push_back(line);
+    dump.byName[a.name] = line;
+    dump.list.adapters.push_back(a);
+  }
+  return dump;
+}
+
+// Empty where this process can make network namespaces, else the reason why not.
+std::string whyNoNamespaces() {
+  std::string why;
+  return timecast::testing::namespacesAvailable(&why) ? std::string() : why;
+}
+
+TEST(TimecastLinuxAdapterSource, DownAndNoCarrierAdaptersAreListedAsTheWindowsListShowsThem) {
+  if (const std::string why = whyNoNamespaces(); !why.empty())
+    GTEST_SKIP() << "cannot make network namespaces: " << why;
+  timecast::testing::NetNamespace ns("updown");
+  ASSERT_TRUE(ns.ok());
+  // Made in this order; the kernel numbers each peer before its partner: vdB, vdA, vcB, vcA, vwB, vwA.
+  // vdA and vdB: administratively down, vdA keeping an address.
+  ASSERT_TRUE(timecast::testing::linkPair(ns, "vdA", "198.18.1.1/24", ns, "vdB", "198.18.1.2/24"));
+  ASSERT_EQ(ns.run("ip link set vdA down"), 0);
+  ASSERT_EQ(ns.run("ip link set vdB down"), 0);
+  // vcA: up with an address, but its peer is down, so it has no carrier.
+  ASSERT_TRUE(timecast::testing::linkPair(ns, "vcA", "198.18.2.1/24", ns, "vcB", "198.18.2.2/24"));
+  ASSERT_EQ(ns.run("ip link set vcB down"), 0);
+  // vwA and vwB: up and connected.
+  ASSERT_TRUE(timecast::testing::linkPair(ns, "vwA", "198.18.3.1/24", ns, "vwB", "198.18.3.2/24"));
+  std::string links;
+  ns.run("ip -o link show", &links);
+  std::string out;
+  ASSERT_EQ(ns.run(binFolder() + "/timecast_adapter_dump", &out), 0) << out;
+  AdapterDump dump = parseDump(out);
+
+  EXPECT_EQ(dump.byName.count("vdA"), 0u) << "an adapter that is down is not listed\n" << out << links;
+  EXPECT_EQ(dump.byName.count("vdB"), 0u) << out;
+  EXPECT_EQ(dump.byName.count("vcB"), 0u) << out;
+  EXPECT_EQ(dump.byName["vcA"], "vcA 6 0.0.0.0 0.0.0.0") << "without carrier: listed with no address\n" << out << links;
+  EXPECT_EQ(dump.byName["vwA"], "vwA 6 198.18.3.1 255.255.255.0") << out;
+  EXPECT_EQ(dump.byName["vwB"], "vwB 6 198.18.3.2 255.255.255.0") << out;
+  const std::vector<std::string> expected = {"lo 24 127.0.0.1 255.0.0.0", "vcA 6 0.0.0.0 0.0.0.0",
+                                             "vwB 6 198.18.3.2 255.255.255.0", "vwA 6 198.18.3.1 255.255.255.0"};
+  EXPECT_EQ(dump.lines, expected) << out;
+  EXPECT_EQ(broadcastText(dump.list), "198.18.3.255") << "the sync goes to the working adapter\n" << out;
+}
+
+TEST(TimecastLinuxAdapterSource, LabelledAddressCountsAsTheInterfacesFirstAddress) {
+  if (const std::string why = whyNoNamespaces(); !why.empty())
+    GTEST_SKIP() << "cannot make network namespaces: " << why;
+  timecast::testing::NetNamespace ns("label");
+  ASSERT_TRUE(ns.ok());
+  // vlA: its only address carries the label vlA:svc.
+  ASSERT_TRUE(timecast::testing::linkPair(ns, "vlA", "198.18.4.1/24", ns, "vlB", "198.18.4.2/24"));
+  ASSERT_EQ(ns.run("ip addr flush dev vlA"), 0);
+  ASSERT_EQ(ns.run("ip addr add 198.18.4.1/24 dev vlA label vlA:svc"), 0);
+  // vlB: a labelled first address, then an unlabelled one; the first one counts.
+  ASSERT_EQ(ns.run("ip addr flush dev vlB"), 0);
+  ASSERT_EQ(ns.run("ip addr add 198.18.5.2/25 dev vlB label vlB:first"), 0);
+  ASSERT_EQ(ns.run("ip addr add 198.18.6.2/24 dev vlB"), 0);
+  std::string addresses;
+  ns.run("ip -o -4 addr show", &addresses);
+  std::string out;
+  ASSERT_EQ(ns.run(binFolder() + "/timecast_adapter_dump", &out), 0) << out;
+  AdapterDump dump = parseDump(out);
+  EXPECT_EQ(dump.byName["vlA"], "vlA 6 198.18.4.1 255.255.255.0") << out << addresses;
+  EXPECT_EQ(dump.byName["vlB"], "vlB 6 198.18.5.2 255.255.255.128") << out << addresses;
+  EXPECT_EQ(dump.byName.count("vlA:svc"), 0u) << "a label is not an adapter of its own\n" << out;
+  EXPECT_EQ(dump.lines.size(), 3u) << out;
+  // vlB, numbered before its partner, is the first Ethernet adapter: its labelled /25 decides.
+  EXPECT_EQ(broadcastText(dump.list), "198.18.5.127") << out;
+}
+
+// unshare --net makes a namespace but leaves /sys as it was, showing the
+// interfaces of the namespace that mounted it, as the demo runs Timecast.
+TEST(TimecastLinuxAdapterSource, UnderUnshareNetTheTypesAreThoseOfTheProcesssOwnNamespace) {
+  if (const std::string why = whyNoNamespaces(); !why.empty())
+    GTEST_SKIP() << "cannot make network namespaces: " << why;
+  if (timecast::testing::runCommand("unshare --help") != 0) GTEST_SKIP() << "no unshare(1)";
+  const std::string script =
+      "ip link set lo up && ip link add vuA type veth peer name vuB && ip addr add 198.18.7.1/24 dev vuA && "
+      "ip link set vuA up && ip link set vuB up && exec " +
+      binFolder() + "/timecast_adapter_dump";
+  std::string out;
+  ASSERT_EQ(timecast::testing::runCommand("unshare --net sh -c '" + script + "' 2>&1", &out), 0) << out;
+  AdapterDump dump = parseDump(out);
+  const std::vector<std::string> expected = {"lo 24 127.0.0.1 255.0.0.0", "vuB 6 0.0.0.0 0.0.0.0",
+                                             "vuA 6 198.18.7.1 255.255.255.0"};
+  EXPECT_EQ(dump.lines, expected) << out;
+  EXPECT_EQ(broadcastText(dump.list), "198.18.7.255") << out;
 }
 
 #endif
