@@ -243,21 +243,29 @@ SerialPort::ReadResult SerialPort::readSome(uint8_t* buffer, std::size_t capacit
                                             SteadyClock::time_point deadline) {
   *got = 0;
   if (fd_ < 0) return ReadResult::Failed;
+  // Raw mode with VMIN = VTIME = 0: a read of a quiet line gives 0 bytes at once. So does a read
+  // of a line that has hung up (the other end of a pseudo-terminal closed, a USB adapter pulled),
+  // for good, while poll keeps reporting it readable. A read that finds nothing after poll said
+  // there was something therefore means the line is gone: the call fails at once instead of
+  // spinning through poll and read until its deadline. Bytes that came before the hang-up are
+  // still read and returned first.
+  bool pollSaidReadable = false;
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, capacity);
     if (n > 0) {
       *got = static_cast<std::size_t>(n);
       return ReadResult::Data;
     }
-    // A pseudo-terminal whose other side has gone reports EIO; a real line never ends.
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return ReadResult::Failed;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return ReadResult::Failed;  // EIO and the like
+    if (pollSaidReadable) return ReadResult::Failed;
     const int timeout = millisecondsUntil(deadline);
     if (timeout == 0) return ReadResult::Timeout;
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, timeout);
     if (r < 0 && errno != EINTR) return ReadResult::Failed;
     if (r > 0 && (p.revents & POLLNVAL)) return ReadResult::Failed;
-    if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) return ReadResult::Failed;
+    pollSaidReadable = r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   }
 }
 

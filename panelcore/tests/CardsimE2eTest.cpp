@@ -2,7 +2,10 @@
 // cardsim, loopback UDP, and each fault cardsim can show against the operation
 // it spoils.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cardsim/testing/CardsimProcess.h"
@@ -53,6 +57,13 @@ double offsetMs(const std::string& line) {
   char* end = nullptr;
   const double value = std::strtod(start, &end);
   return end == start ? 1e9 : value;
+}
+
+// CPU time this thread has used so far.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 Bytes picture(std::size_t n) {
@@ -170,6 +181,39 @@ TEST_F(LibraryWithCardsim, UdpClockSet) {
   const auto line = sim->waitForLine("udpclock 127.0.0.1:" + std::to_string(port) + " offset_ms=");
   ASSERT_TRUE(line) << sim->diagnostics();
   EXPECT_LT(std::fabs(offsetMs(*line)), 1000.0) << *line;
+}
+
+TEST_F(LibraryWithCardsim, ACallWhoseCardsimIsKilledFailsAtOnceWithoutSpinning) {
+  // The card hears the request and stays silent, so the call waits out its 10 s; cardsim is killed
+  // meanwhile and the line hangs up under the waiting call.
+  auto sim = start({"--card", "COM1:address=0,baud=38400,no-answer", "--no-pacing"});
+  ASSERT_EQ(PX_ComInitial(8, 1, 38400, 10, 0, 0), kOpened);
+  std::atomic<bool> killed{false};
+  std::chrono::steady_clock::time_point killedAt;
+  std::thread killer([&] {
+    if (!sim->waitForLine("GET_CLOCK -> not answered (fault no-answer)")) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the call is in its wait by now
+    killedAt = std::chrono::steady_clock::now();
+    killed = sim->sendSignal(SIGKILL);
+  });
+  const double cpuBefore = threadCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  uint8_t clock[8] = {};
+  const int32_t result = PX_GetClock(8, clock);
+  const auto end = std::chrono::steady_clock::now();
+  const double cpu = threadCpuSeconds() - cpuBefore;
+  killer.join();
+  ASSERT_TRUE(killed) << sim->diagnostics();
+  const double afterKill = std::chrono::duration<double>(end - killedAt).count();
+  const double total = std::chrono::duration<double>(end - start).count();
+  std::printf("hang-up: call %.3f s in all, %.3f s after the kill, %.4f s CPU in the calling thread\n", total,
+              afterKill, cpu);
+  RecordProperty("seconds_after_kill", std::to_string(afterKill));
+  RecordProperty("cpu_seconds", std::to_string(cpu));
+  EXPECT_EQ(result, 0);
+  // Generous bounds: a spinning call takes its whole 10 s and nearly as much CPU.
+  EXPECT_LT(afterKill, 2.0) << "the call waited on after the line hung up";
+  EXPECT_LT(cpu, 0.5) << "the call used " << cpu << " s of CPU over " << total << " s";
 }
 
 // ---- Faults ------------------------------------------------------------------------------
