@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,16 +16,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPollMs = 100;        // longest sleep between looks at expired entries (Close wakes it at once)
 constexpr int kRoundsPerWake = 64;  // batches handled before the thread checks for a stop again
 
-long minuteMilliseconds() {
-  const char* text = std::getenv("PANELCORE_MINUTE_MS");
-  if (text == nullptr || *text == '\0') return ServerTable::kDefaultMinuteMs;
-  char* end = nullptr;
-  errno = 0;
-  const long ms = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || ms <= 0) return ServerTable::kDefaultMinuteMs;
-  return ms;
-}
-
 uint64_t macKey(const uint8_t mac[6]) {
   uint64_t key = 0;
   for (int i = 0; i < 6; ++i) key = (key << 8) | mac[i];
@@ -31,6 +23,20 @@ uint64_t macKey(const uint8_t mac[6]) {
 }
 
 }  // namespace
+
+long minuteMilliseconds(const char* text, std::string* refusal) {
+  refusal->clear();
+  if (text == nullptr || *text == '\0') return ServerTable::kDefaultMinuteMs;
+  char* end = nullptr;
+  errno = 0;
+  const long long ms = std::strtoll(text, &end, 10);
+  if (errno == 0 && end != text && *end == '\0' && ms >= ServerTable::kMinMinuteMs && ms <= ServerTable::kMaxMinuteMs)
+    return static_cast<long>(ms);
+  *refusal = std::string("panelcore: PANELCORE_MINUTE_MS=") + text + " is not a whole number of milliseconds from " +
+             std::to_string(ServerTable::kMinMinuteMs) + " to " + std::to_string(ServerTable::kMaxMinuteMs) +
+             "; the server table keeps the real minute of " + std::to_string(ServerTable::kDefaultMinuteMs) + " ms";
+  return ServerTable::kDefaultMinuteMs;
+}
 
 ServerTable::~ServerTable() { stop(); }
 
@@ -57,9 +63,16 @@ bool ServerTable::start(int port, int lifeMinutes) {
     entries_.clear();
     stats_ = Stats{};
     stats_.receiveBufferBytes = receiver_.grantedBufferBytes();
-    const auto minute = std::chrono::milliseconds(minuteMilliseconds());
+    std::string refusal;
+    const long minuteMs = minuteMilliseconds(std::getenv("PANELCORE_MINUTE_MS"), &refusal);
+    if (!refusal.empty()) std::fprintf(stderr, "%s\n", refusal.c_str());
+    // In 64-bit milliseconds first; the range of the minute keeps the product within the clock's
+    // nanoseconds, so the conversion below cannot overflow.
+    using Milliseconds64 = std::chrono::duration<int64_t, std::milli>;
+    static_assert(std::chrono::duration_cast<Milliseconds64>(Clock::duration::max()).count() / kMaxMinuteMs > 65535,
+                  "the longest life cycle must fit the clock");
     ages_ = lifeMinutes > 0;
-    life_ = minute * lifeMinutes;
+    life_ = std::chrono::duration_cast<Clock::duration>(Milliseconds64(int64_t{minuteMs} * lifeMinutes));
     // Look for expired entries a few times per life cycle, at least every 10 s.
     purgeInterval_ = ages_ ? std::min<Clock::duration>(life_ / 8, std::chrono::seconds(10)) : Clock::duration::max();
     if (purgeInterval_ < std::chrono::milliseconds(1)) purgeInterval_ = std::chrono::milliseconds(1);

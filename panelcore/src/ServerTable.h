@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,10 @@ class ServerTable {
   // Asked of the kernel for the receive buffer; it may grant less (net.core.rmem_max).
   static constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
   static constexpr long kDefaultMinuteMs = 60'000;
+  // The range $PANELCORE_MINUTE_MS may set: up to an hour, so that the longest life cycle (65535
+  // minutes of an hour each, about 2.4e17 ns) still fits the clock's 64-bit nanoseconds.
+  static constexpr long kMinMinuteMs = 1;
+  static constexpr long kMaxMinuteMs = 3'600'000;
 
   struct Stats {
     uint64_t accepted = 0;       // presence datagrams applied to the table
@@ -48,8 +53,8 @@ class ServerTable {
 
   // Stops a running table, then binds the port (1..65535) and starts the
   // thread with an empty table. Life 0..65535 minutes; 0 means entries never
-  // age out. The length of a minute is read from $PANELCORE_MINUTE_MS when set
-  // (a positive number of milliseconds). False when the port cannot be bound.
+  // age out. The length of a minute is read from $PANELCORE_MINUTE_MS at each
+  // start (see minuteMilliseconds). False when the port cannot be bound.
   bool start(int port, int lifeMinutes);
   // Stops and joins the thread and empties the table; harmless when stopped.
   void stop();
@@ -86,6 +91,12 @@ class ServerTable {
   std::chrono::steady_clock::time_point nextPurge_{};
   std::chrono::steady_clock::duration purgeInterval_{};
 };
+
+// The length of the table's minute for a value of $PANELCORE_MINUTE_MS (null
+// or empty: not set): the value when it is a whole number of milliseconds from
+// kMinMinuteMs to kMaxMinuteMs, else the real minute. For a value that is set
+// but refused, *refusal says so in a line for stderr; otherwise it is cleared.
+long minuteMilliseconds(const char* text, std::string* refusal);
 
 // The walk of PX_ServerTableFindFirst / FindNext. One walk per process: a
 // FindFirst starts it again from a fresh snapshot.

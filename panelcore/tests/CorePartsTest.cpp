@@ -1,5 +1,5 @@
 // Inner parts of the library that the exports build on: which device a port
-// number means, and the host clock as a clock record.
+// number means, the host clock as a clock record, and the server table's minute.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -11,6 +11,7 @@
 
 #include "panelcore/src/HostClock.h"
 #include "panelcore/src/PortMap.h"
+#include "panelcore/src/ServerTable.h"
 #include "panelcore/tests/TestSupport.h"
 
 using panelcore::deviceForPort;
@@ -123,4 +124,42 @@ TEST(LibraryHostClock, RefusesYearsTheRecordCannotHold) {
   tzset();
   EXPECT_FALSE(panelcore::localClock(std::chrono::system_clock::from_time_t(946684799)));  // 1999-12-31 23:59:59
   EXPECT_TRUE(panelcore::localClock(std::chrono::system_clock::from_time_t(946684800)));   // 2000-01-01 00:00:00
+}
+
+TEST(LibraryServerTableMinute, TakesAWholeNumberInRangeAndElseTheRealMinuteWithAReason) {
+  const struct {
+    const char* text;  // nullptr: not set
+    long expected;
+    bool refused;
+  } cases[] = {
+      {nullptr, 60000, false},
+      {"", 60000, false},
+      {"100", 100, false},
+      {"1", 1, false},
+      {"3600000", 3600000, false},
+      {"60000", 60000, false},
+      {"3600001", 60000, true},
+      {"200000000", 60000, true},
+      {"0", 60000, true},
+      {"-5", 60000, true},
+      {"abc", 60000, true},
+      {"12ms", 60000, true},
+      {" 100", 100, false},
+      {"100 ", 60000, true},
+      {"99999999999999999999", 60000, true},
+      {"-9223372036854775808", 60000, true},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.text ? std::string("\"") + c.text + "\"" : "unset";
+    std::string refusal = "left over";
+    EXPECT_EQ(panelcore::minuteMilliseconds(c.text, &refusal), c.expected) << label;
+    if (c.refused) {
+      EXPECT_NE(refusal.find(std::string("PANELCORE_MINUTE_MS=") + c.text + " is not"), std::string::npos)
+          << label << ": " << refusal;
+      EXPECT_NE(refusal.find("from 1 to 3600000"), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("60000 ms"), std::string::npos) << refusal;
+    } else {
+      EXPECT_EQ(refusal, "") << label;
+    }
+  }
 }

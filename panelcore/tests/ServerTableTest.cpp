@@ -22,13 +22,12 @@
 namespace wire = panelcore::wire;
 using panelcore::testing::freeUdpPort;
 using panelcore::testing::Sandbox;
-using panelcore::testing::Sender;
 using panelcore::testing::ScopedEnv;
+using panelcore::testing::Sender;
 using panelcore::testing::waitUntil;
 using Record = std::array<uint8_t, 35>;
 
 namespace {
-
 
 wire::Presence presence(uint32_t id, const char* name, uint8_t hour = 10, uint8_t minute = 20) {
   wire::Presence p;
@@ -117,6 +116,28 @@ TEST_F(LibraryServerTable, EntriesAgeOutAfterTheLifeCycle) {
   }));
   // ...until it falls silent too.
   EXPECT_TRUE(waitUntil([] { return walk().empty(); }));
+}
+
+TEST_F(LibraryServerTable, AMinuteLengthOutOfRangeKeepsTheRealMinuteAndSaysSo) {
+  // 200000000 ms times the longest life cycle overflowed the clock's nanoseconds: every entry
+  // counted as expired at once (and UBSan stopped the program).
+  for (const char* value : {"200000000", "2147483647", "0", "-5", "abc"}) {
+    ScopedEnv minute("PANELCORE_MINUTE_MS", value);
+    ::testing::internal::CaptureStderr();
+    const int32_t started = PX_ServerTableInitial(port, 65535);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(started, 0) << value;
+    EXPECT_NE(err.find(std::string("PANELCORE_MINUTE_MS=") + value + " is not a whole number of milliseconds"),
+              std::string::npos)
+        << value << ": " << err;
+    EXPECT_NE(err.find("real minute of 60000 ms"), std::string::npos) << err;
+    Sender sender(port);
+    sender.send(wire::encodePresence(presence(3, "Kept")));
+    EXPECT_TRUE(waitUntil([] { return walk().size() == 1; })) << value;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(walk().size(), 1u) << value << ": the entry aged out at once";
+    PX_ServerTableClose();
+  }
 }
 
 TEST_F(LibraryServerTable, LifeZeroKeepsEntries) {
