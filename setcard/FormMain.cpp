@@ -3,11 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,30 +16,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#include "ColumnBitmap.h"
 
 namespace setcard {
 
 namespace {
-
-// Calls through an entry of the table; an entry that is not bound is an error
-// of the caller, reported like any other escaping error instead of a crash.
-template <class Fn>
-Fn require(Fn entry, const char* name) {
-  if (!entry) throw std::runtime_error(std::string("Controller library entry ") + name + " is not bound");
-  return entry;
-}
-#define PX(table, name) require((table).name, #name)
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
   auto* button = new QPushButton(text, parent);
@@ -60,19 +36,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int le
 }
 
 }  // namespace
-
-std::array<uint8_t, kPictureHeaderSize> pictureHeader() {
-  // 1, 1, then rows 24, columns 192, header length 12, rows 24, columns 192 (16-bit little-endian).
-  return {0x01, 0x01, 0x18, 0x00, 0xC0, 0x00, 0x0C, 0x00, 0x18, 0x00, 0xC0, 0x00};
-}
-
-QString defaultTestFolder() {
-#ifdef _WIN32
-  return QStringLiteral("C:\\RD6400.log\\新建文件夹");
-#else
-  return QDir::homePath() + QStringLiteral("/RD6400.log/新建文件夹");
-#endif
-}
 
 QFont textCellFont(const QFont& base, int cellHeight, QPaintDevice& surface) {
   // The character cell (internal leading included) of cellHeight pixels of the
@@ -103,66 +66,6 @@ QFont textCellFont(const QFont& base, int cellHeight, QPaintDevice& surface) {
   }
   setSize(exact > 0 ? exact : below);
   return font;
-}
-
-QString pictureSizeProblem(const QSize& size) {
-  const qint64 width = size.width();
-  const qint64 height = size.height();
-  if (width > kMaxPictureSide || height > kMaxPictureSide)
-    return QStringLiteral("The picture is %1 x %2 pixels; the download accepts at most %3 pixels a side.")
-        .arg(width)
-        .arg(height)
-        .arg(kMaxPictureSide);
-  if (width * height > kMaxPicturePixels)
-    return QStringLiteral("The picture is %1 x %2 pixels, larger than the download accepts: at most %3 pixels (%4 MB).")
-        .arg(width)
-        .arg(height)
-        .arg(kMaxPicturePixels)
-        .arg(kPictureAllocationLimitMb);
-  return {};
-}
-
-QString readTestPicture(QImageReader& reader, QImage* picture) {
-  QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
-  reader.setAutoDetectImageFormat(false);
-  // The size the header states, before anything is decoded; the decoded size
-  // again, in case the header could not tell.
-  const QSize stated = reader.size();
-  if (stated.isValid()) {
-    const QString problem = pictureSizeProblem(stated);
-    if (!problem.isEmpty()) return problem;
-  }
-  QImage loaded;
-  if (!reader.read(&loaded)) return reader.errorString();
-  const QString problem = pictureSizeProblem(loaded.size());
-  if (!problem.isEmpty()) return problem;
-  *picture = loaded;
-  return {};
-}
-
-QString loadTestPicture(const QString& path, QImage* picture) {
-  QFile file(path);
-#ifdef Q_OS_UNIX
-  // Opened without waiting, so that a FIFO or a device never holds the
-  // download; what was opened is then looked at, not what the name meant a
-  // moment before.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return QStringLiteral("Not a regular file.");
-  }
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return file.errorString();
-  }
-#else
-  if (!QFileInfo(path).isFile()) return QStringLiteral("Not a regular file.");
-  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
-#endif
-  QImageReader reader(&file, "bmp");
-  return readTestPicture(reader, picture);
 }
 
 PictureArea::PictureArea(QWidget* parent) : QWidget(parent) {}
@@ -234,7 +137,7 @@ void TMainForm::buildSettingsPage() {
   cbLEDNum = new QComboBox(TSInit);
   cbLEDNum->setObjectName(QStringLiteral("cbLEDNum"));
   cbLEDNum->setEditable(false);
-  for (int address = 0; address <= 254; ++address) cbLEDNum->addItem(QString::number(address));
+  for (int address = 0; address <= kMaxCardAddress; ++address) cbLEDNum->addItem(QString::number(address));
   cbLEDNum->setCurrentIndex(0);
   cbLEDNum->setGeometry(77, 118, 45, 21);
 
@@ -319,59 +222,41 @@ void TMainForm::FormShow() {
   MainPage->setTabVisible(MainPage->indexOf(TSProgram), false);
 }
 
+LinkParameters TMainForm::linkParameters() const {
+  return {FrmCommPort->portNumber(), FrmCommPort->baudRate(), FrmCommPort->timeoutSeconds(), FrmCommPort->retries(),
+          cardAddress()};
+}
+
 void TMainForm::bnInitClick() {
-  const libaccess::EntryTable& px = library();
-  const int32_t opened = PX(px, PX_ComInitial)(kSlot, FrmCommPort->portNumber(), FrmCommPort->baudRate(),
-                                               FrmCommPort->timeoutSeconds(), FrmCommPort->retries(), cardAddress());
-  if (opened != 0) {
-    dialogs_.messageBox(QStringLiteral("串口初始化失败！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
-    return;
-  }
-  uint8_t clock[libaccess::kClockRecordSize] = {};
-  if (PX(px, PX_GetClock)(kSlot, clock) == 0) {
-    dialogs_.messageBox(QStringLiteral("无法连接到控制卡！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
-    PX(px, PX_Close)(kSlot);
-    return;
-  }
+  const ConnectOutcome outcome = connectCard(library(), linkParameters(), [this](ConnectOutcome failure) {
+    if (failure == ConnectOutcome::PortNotOpened)
+      dialogs_.messageBox(QStringLiteral("串口初始化失败！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
+    else if (failure == ConnectOutcome::NoAnswer)
+      dialogs_.messageBox(QStringLiteral("无法连接到控制卡！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
+  });
+  if (outcome != ConnectOutcome::Connected) return;
   bnInit->setEnabled(false);
   btnSetSysConfig->setEnabled(true);
 }
 
 void TMainForm::btnSetSysConfigClick() {
-  const libaccess::EntryTable& px = library();
-  uint8_t block[libaccess::kSysConfigBlockSize];
-  std::fill(std::begin(block), std::end(block), uint8_t{0xFF});
-  if (PX(px, PX_GetSysConfig)(kSlot, block, libaccess::kSysConfigBlockSize) == 0) {
-    dialogs_.messageBox(QStringLiteral("无法连接到控制卡！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
-    PX(px, PX_Close)(kSlot);
-    bnInit->setEnabled(true);
-    return;
-  }
-  // The two fields this tool changes, read from the lists now; the other 75 bytes go back as read.
-  block[21] = static_cast<uint8_t>(cardAddress());
-  const uint32_t baud = static_cast<uint32_t>(FrmCommPort->baudRate());
-  for (int i = 0; i < 4; ++i) block[28 + i] = static_cast<uint8_t>(baud >> (8 * i));
-
-  if (PX(px, PX_SendSysConfig)(kSlot, block, libaccess::kSysConfigBlockSize) != 0) {
-    dialogs_.messageBox(QStringLiteral("设置成功!"), QStringLiteral("成功"), platform::BoxIcon::None);
-  } else {
-    // No confirmation: the card may still have taken the new address. Ask it
-    // there, over the link as opened at Connect.
-    dialogs_.pause(1000);
-    PX(px, PX_SetLEDNum)(kSlot, cardAddress());
-    uint8_t clock[libaccess::kClockRecordSize] = {};
-    if (PX(px, PX_GetClock)(kSlot, clock) != 0)
-      dialogs_.messageBox(QStringLiteral("设置成功!"), QStringLiteral("成功"), platform::BoxIcon::None);
-    else
-      dialogs_.messageBox(QStringLiteral("设置错误!"), QStringLiteral("错误"), platform::BoxIcon::Warning);
-  }
-  PX(px, PX_Close)(kSlot);
+  // Both lists are read at the press of Set; the address list once more for the check.
+  const NewSettings settings{[this] { return cardAddress(); }, [this] { return FrmCommPort->baudRate(); }};
+  const SetOutcome outcome =
+      setConfiguration(library(), settings, [this](int ms) { dialogs_.pause(ms); }, [this](SetOutcome result) {
+        if (result == SetOutcome::ReadFailed)
+          dialogs_.messageBox(QStringLiteral("无法连接到控制卡！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
+        else if (setSucceeded(result))
+          dialogs_.messageBox(QStringLiteral("设置成功!"), QStringLiteral("成功"), platform::BoxIcon::None);
+        else
+          dialogs_.messageBox(QStringLiteral("设置错误!"), QStringLiteral("错误"), platform::BoxIcon::Warning);
+      });
   bnInit->setEnabled(true);
-  btnSetSysConfig->setEnabled(false);
+  if (outcome != SetOutcome::ReadFailed) btnSetSysConfig->setEnabled(false);
 }
 
 void TMainForm::FormClose() {
-  if (bound_) PX(library(), PX_Close)(kSlot);
+  if (bound_) SETCARD_PX(library(), PX_Close)(kSlot);
 }
 
 void TMainForm::btnDrawTestTextClick() {
@@ -408,46 +293,19 @@ void TMainForm::btnDrawTestTextClick() {
 }
 
 void TMainForm::btnDownloadImageClick() {
-  const auto header = pictureHeader();
-  std::copy(header.begin(), header.end(), pictureBuffer_.begin());
-
-  // A folder that cannot be entered sends nothing and is reported as an error.
-  const QFileInfo folder(testFolder_);
-  if (!folder.isDir() || !folder.isReadable() || !folder.isExecutable()) {
-    dialogs_.messageBox(QStringLiteral("Write file error!"), QStringLiteral("Error"), platform::BoxIcon::Warning);
-    return;
-  }
-
-  bool ok = true;
-  int32_t number = kFirstPictureNumber;
-  {
-    // Entries of every kind, in the directory's own order; "*.bmp" matches without regard to case.
-    QDirIterator search(testFolder_, {QStringLiteral("*.bmp")},
-                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (search.hasNext()) {
-      const QString path = search.next();
-      QImage loaded;
-      const QString problem = loadTestPicture(path, &loaded);
-      if (!problem.isEmpty())
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(search.fileName(), problem).toStdString());
-      ProgImage->setImage(loaded);
+  // Each loaded file is shown, and pending events run once, before it is packed
+  // from the picture area.
+  struct ShowEachPicture final : DownloadObserver {
+    PictureArea* area;
+    explicit ShowEachPicture(PictureArea* a) : area(a) {}
+    const QImage& loaded(const QImage& picture) override {
+      area->setImage(picture);
       QCoreApplication::processEvents();
-
-      // A smaller picture must not carry an earlier, larger picture's bytes.
-      std::fill_n(pictureBuffer_.begin() + kPictureHeaderSize, kPlanesSize, uint8_t{0});
-      const ImagePixelSource pixels(ProgImage->image());
-      const int32_t packed =
-          PackColumnBitmap(pixels, pictureBuffer_.data() + kPictureHeaderSize, static_cast<uint16_t>(loaded.width()),
-                           static_cast<uint16_t>(loaded.height()), kPictureColumns, kPictureRows, true);
-      const int32_t length = static_cast<uint16_t>(packed + kPictureHeaderSize);
-      if (PX(library(), PX_SendPicture)(kSlot, number, pictureBuffer_.data(), length) == 0) {
-        ok = false;
-        break;
-      }
-      if (++number > kLastPictureNumber) break;
+      return area->image();
     }
-  }
-  if (ok)
+  } observer(ProgImage);
+  const DownloadResult result = downloadTestPictures(library(), testFolder_, pictureBuffer_, observer);
+  if (result.outcome == DownloadResult::Finished)
     dialogs_.messageBox(QStringLiteral("Write file sucessfully!"), QStringLiteral("OK"), platform::BoxIcon::None);
   else
     dialogs_.messageBox(QStringLiteral("Write file error!"), QStringLiteral("Error"), platform::BoxIcon::Warning);

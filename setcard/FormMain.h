@@ -14,11 +14,12 @@
 #include <cstdint>
 
 #include "FrameCommPort.h"
+#include "PictureDownload.h"
+#include "SettingsWorkflow.h"
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 
 class QComboBox;
-class QImageReader;
 class QPaintDevice;
 class QLabel;
 class QLineEdit;
@@ -29,43 +30,6 @@ class QTabBar;
 class QTabWidget;
 
 namespace setcard {
-
-constexpr int32_t kSlot = 8;
-constexpr int kPictureBufferSize = 8192;
-constexpr int kPictureHeaderSize = 12;
-constexpr uint16_t kPictureColumns = 192;
-constexpr uint16_t kPictureRows = 24;
-constexpr int32_t kFirstPictureNumber = 4;
-constexpr int32_t kLastPictureNumber = 650;
-// The bytes the two planes can occupy behind the header: 576 + 576.
-constexpr int kPlanesSize = 1152;
-
-// The 12-byte picture header: 01 01 18 00 C0 00 0C 00 18 00 C0 00.
-std::array<uint8_t, kPictureHeaderSize> pictureHeader();
-
-// The test-picture folder: "C:\RD6400.log\新建文件夹" on Windows, the same names
-// under the home folder elsewhere.
-QString defaultTestFolder();
-
-// The most memory a test picture may take to decode, in megabytes: a hostile
-// bitmap header cannot make the loader allocate more.
-constexpr int kPictureAllocationLimitMb = 32;
-// The largest test picture the download accepts: as many pixels as fit the
-// allocation limit at 32 bits each, and no side longer than the 16 bits the
-// packer is given.
-constexpr qint64 kMaxPicturePixels = qint64(kPictureAllocationLimitMb) * 1024 * 1024 / 4;
-constexpr int kMaxPictureSide = 65535;
-
-// Why a picture of this size is refused; empty when the download accepts it.
-QString pictureSizeProblem(const QSize& size);
-
-// Reads one test picture as a Windows bitmap, refusing one larger than the
-// download accepts before decoding it. Returns the reason on failure.
-QString readTestPicture(QImageReader& reader, QImage* picture);
-
-// Loads the folder entry at `path`; an entry that is not a regular file (a
-// folder, a FIFO, a device) is refused without blocking. Returns the reason on failure.
-QString loadTestPicture(const QString& path, QImage* picture);
 
 // The base font at the largest size whose character cell (line height,
 // internal leading included) on `surface` is at most cellHeight pixels of that
@@ -98,7 +62,7 @@ class TMainForm : public QWidget {
   void setTestFolder(const QString& folder) { testFolder_ = folder; }
   QString testFolder() const { return testFolder_; }
 
-  const std::array<uint8_t, kPictureBufferSize>& pictureBuffer() const { return pictureBuffer_; }
+  const PictureBuffer& pictureBuffer() const { return pictureBuffer_; }
 
   QTabWidget* MainPage;
   QWidget* TSInit;
@@ -138,6 +102,7 @@ class TMainForm : public QWidget {
   void buildTestPage();
   const libaccess::EntryTable& library() const;
   int32_t cardAddress() const;
+  LinkParameters linkParameters() const;
 
   libaccess::ControllerAccess& access_;
   platform::Dialogs& dialogs_;
@@ -145,7 +110,7 @@ class TMainForm : public QWidget {
   bool centred_ = false;
   QString testFolder_;
   // Lives as long as the window; zero at start.
-  std::array<uint8_t, kPictureBufferSize> pictureBuffer_{};
+  PictureBuffer pictureBuffer_{};
 };
 
 }  // namespace setcard

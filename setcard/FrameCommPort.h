@@ -4,16 +4,14 @@
 #pragma once
 
 #include <QFrame>
-#include <array>
 #include <cstdint>
+
+#include "SettingsWorkflow.h"
 
 class QComboBox;
 class QLabel;
 
 namespace setcard {
-
-// Baud rates by position in the baud-rate list.
-constexpr std::array<int32_t, 5> BaudRates = {9600, 19200, 38400, 57600, 115200};
 
 class TFrmCommPort : public QFrame {
   Q_OBJECT

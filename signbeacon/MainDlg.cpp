@@ -110,7 +110,7 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
   setMenuBar(MainMenu);
   connect(MenuSetup, &QAction::triggered, this, &TFrmMain::MenuSetupClick);
 
-  Model = new PresenceModel(ansiCodePageForLanguage(platform::systemLanguageId()), this);
+  Model = new PresenceModel(systemNameCodePage(), this);
   TbLEDList = new QTableView(this);
   TbLEDList->setObjectName(QStringLiteral("TbLEDList"));
   TbLEDList->setModel(Model);
@@ -337,13 +337,7 @@ void TFrmMain::TimerTableTimer() {
   if (Destroyed) return;
   // The list is emptied and one row appended per record walked,
   // in delivery order, all into the same 35-byte buffer.
-  Model->rebuild([this](std::vector<PresenceRecord>& rows) {
-    if (Ctx.table.findFirst(Buffer, 0) == 0) return;
-    do {
-      PresenceRecord& row = rows.emplace_back();
-      std::memcpy(row.data(), Buffer, kRecordSize);
-    } while (Ctx.table.findNext(Buffer, 0) != 0);
-  });
+  Model->rebuild([this](std::vector<PresenceRecord>& rows) { walkServerTable(Ctx.table, Buffer, rows); });
   StatusPanel0->setText(QString::asprintf("Items: %d", Model->rowCount()));
   // The failure text stands for the last start only: a later successful start clears it.
   if (TableStarted) {

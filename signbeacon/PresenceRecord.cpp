@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/core/LanguageId.h"
+
 namespace signbeacon {
 
 const char* columnCaption(int column) {
@@ -21,6 +23,8 @@ const char* ansiCodePageForLanguage(const std::string& languageId) {
   if (languageId == "0404" || languageId == "0C04") return "Big5";
   return "windows-1252";
 }
+
+const char* systemNameCodePage() { return ansiCodePageForLanguage(platform::systemLanguageId()); }
 
 NameDecoder::NameDecoder(const char* codePage)
     : codePage_(codePage), decoder_(codePage, QStringConverter::Flag::Stateless) {}
@@ -81,6 +85,15 @@ QString fromBuffer(const char16_t* begin, const char16_t* end) {
 
 }  // namespace
 
+QString formatIpv4(const uint8_t* octets) {
+  char16_t buffer[16];
+  return fromBuffer(buffer, putDotted(buffer, octets));
+}
+
+uint16_t wanPort(const PresenceRecord& r) {
+  return static_cast<uint16_t>(static_cast<unsigned>(r[field::kWanPort]) * 256u + r[field::kWanPort + 1]);
+}
+
 QString formatCell(const PresenceRecord& r, int column, NameDecoder& names) {
   char16_t buffer[32];
   char16_t* out = buffer;
@@ -94,7 +107,7 @@ QString formatCell(const PresenceRecord& r, int column, NameDecoder& names) {
     case kWanColumn:
       out = putDotted(out, r.data() + field::kWanIp);
       *out++ = u':';
-      out = putDecimal(out, static_cast<unsigned>(r[field::kWanPort]) * 256u + r[field::kWanPort + 1]);
+      out = putDecimal(out, wanPort(r));
       break;
     case kLanColumn:
       out = putDotted(out, r.data() + field::kLanIp);

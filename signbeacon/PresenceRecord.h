@@ -38,6 +38,9 @@ const char* columnSampleText(int column);
 // 0804, Big5 for 0404 and 0C04, Windows-1252 for every other id.
 const char* ansiCodePageForLanguage(const std::string& languageId);
 
+// The code page the monitor decodes names in: the system's, by its language id.
+const char* systemNameCodePage();
+
 // Decodes controller names in one code page. Stateless between names.
 class NameDecoder {
  public:
@@ -53,6 +56,11 @@ class NameDecoder {
 
 // Type name of a code: 0 "Vantrixel", 1 "QSR1900", 3 "KT5200", others empty.
 QString typeName(uint8_t code);
+
+// Four octets, first first, in plain decimal: "192.0.2.20".
+QString formatIpv4(const uint8_t* octets);
+// The WAN port: offset 31 the high byte, 32 the low byte.
+uint16_t wanPort(const PresenceRecord& record);
 
 // The text of one cell.
 QString formatCell(const PresenceRecord& record, int column, NameDecoder& names);

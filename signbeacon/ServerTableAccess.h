@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "signbeacon/PresenceRecord.h"
 
 namespace signbeacon {
 
@@ -18,5 +21,10 @@ class ServerTableAccess {
   // Stops the table; the result means nothing.
   virtual int32_t close() = 0;
 };
+
+// One walk of the table from its first record to its last, all into the same
+// 35-byte buffer (not cleared between records): appends one row per record, in
+// delivery order.
+void walkServerTable(ServerTableAccess& table, uint8_t* buffer, std::vector<PresenceRecord>& rows);
 
 }  // namespace signbeacon

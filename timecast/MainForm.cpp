@@ -17,7 +17,6 @@
 #include <cmath>
 #include <utility>
 
-#include "BroadcastAddress.h"
 
 namespace timecast {
 
@@ -137,7 +136,7 @@ void TFormMain::buildControls() {
   gbSerial_->setGeometry(8, 32, 221, 76);
   lblPort_ = label(gbSerial_, "lblPort", QStringLiteral("Serial lPort"), QRect(12, 22, 76, 13));
   QStringList ports;
-  for (int n = 1; n <= 19; ++n) ports << QStringLiteral("COM%1").arg(n);
+  for (int n = 1; n <= kSerialPortCount; ++n) ports << QStringLiteral("COM%1").arg(n);
   cbPort_ = pickList(gbSerial_, "cbPort", ports, 5, QRect(92, 18, 117, 21));
   lblBaud_ = label(gbSerial_, "lblBaud", QStringLiteral("Baud rate"), QRect(12, 48, 76, 13));
   cbBaud_ = pickList(gbSerial_, "cbBaud",
@@ -207,12 +206,8 @@ void TFormMain::SyncClocks() {
 
 void TFormMain::syncSerial() {
   if (!ckSerial_->isChecked()) return;
-  const libaccess::EntryTable& px = access_.entries();
-  const int32_t port = serialPortForIndex(cbPort_->currentIndex());
-  const int32_t baud = baudRateForIndex(cbBaud_->currentIndex());
-  if (px.PX_ComInitial(kConnectionSlot, port, baud, 0, 1, 255) != 0) return;  // not opened: nothing to close
-  px.PX_SetClock(kConnectionSlot);
-  px.PX_Close(kConnectionSlot);
+  syncSerialPath(access_.entries(), serialPortForIndex(cbPort_->currentIndex()),
+                 baudRateForIndex(cbBaud_->currentIndex()));
 }
 
 void TFormMain::syncNetwork() {
@@ -220,27 +215,21 @@ void TFormMain::syncNetwork() {
   // While the conversion error of an earlier expiry is still open, expiries that
   // come through its modal loop skip this path: one box, however long it stays.
   if (errorBoxOpen_) return;
-  const uint32_t broadcast = FindBroadcastAddress(adapters_ ? adapters_() : platform::AdapterListResult{});
-  if (broadcast == kNoBroadcast) return;
-
-  const QString portText = edUDPPort_->text();
-  bool converted = false;
-  const int32_t udpPort = portText.toInt(&converted, 10);
-  if (!converted) {
-    struct BoxOpen {
-      bool& flag;
-      explicit BoxOpen(bool& f) : flag(f) { flag = true; }
-      ~BoxOpen() { flag = false; }
-    } open(errorBoxOpen_);
-    dialogs_.exceptionBox(QStringLiteral("'%1' is not a valid integer value").arg(portText));
-    return;
-  }
-
-  const std::string address = ipv4Text(broadcast);
-  const libaccess::EntryTable& px = access_.entries();
-  if (px.PX_NetInitial(kConnectionSlot, "", address.c_str(), 0, 1, udpPort) != 0) return;
-  px.PX_SetClock(kConnectionSlot);
-  px.PX_Close(kConnectionSlot);
+  QString portText;
+  const PathOutcome outcome = syncNetworkPath(access_.entries(), adapters_, [&]() -> std::optional<int32_t> {
+    portText = edUDPPort_->text();
+    bool converted = false;
+    const int32_t udpPort = portText.toInt(&converted, 10);
+    if (!converted) return std::nullopt;
+    return udpPort;
+  });
+  if (outcome.result != PathResult::BadPortText) return;
+  struct BoxOpen {
+    bool& flag;
+    explicit BoxOpen(bool& f) : flag(f) { flag = true; }
+    ~BoxOpen() { flag = false; }
+  } open(errorBoxOpen_);
+  dialogs_.exceptionBox(QStringLiteral("'%1' is not a valid integer value").arg(portText));
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "Schedule.h"
+#include "SyncDispatch.h"
 #include "TickSource.h"
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
@@ -24,10 +25,6 @@ class QLabel;
 class QLineEdit;
 
 namespace timecast {
-
-// Where the network path gets the adapter list from; production passes
-// platform::adapterList. It is read afresh at every network sync.
-using AdapterSource = std::function<platform::AdapterListResult()>;
 
 // The notification icon, drawn here: a clock face in 32 x 32 and 16 x 16.
 QIcon makeTrayIcon();

@@ -1,0 +1,59 @@
+#include "SettingsWorkflow.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace setcard {
+
+ConnectOutcome connectCard(const libaccess::EntryTable& px, const LinkParameters& link,
+                           const std::function<void(ConnectOutcome)>& report) {
+  const int32_t opened = SETCARD_PX(px, PX_ComInitial)(kSlot, link.port, link.baudRate, link.timeoutSeconds,
+                                                       link.retries, link.cardAddress);
+  if (opened != 0) {
+    if (report) report(ConnectOutcome::PortNotOpened);
+    return ConnectOutcome::PortNotOpened;
+  }
+  uint8_t clock[libaccess::kClockRecordSize] = {};
+  if (SETCARD_PX(px, PX_GetClock)(kSlot, clock) == 0) {
+    if (report) report(ConnectOutcome::NoAnswer);
+    SETCARD_PX(px, PX_Close)(kSlot);
+    return ConnectOutcome::NoAnswer;
+  }
+  if (report) report(ConnectOutcome::Connected);
+  return ConnectOutcome::Connected;
+}
+
+void writeSettings(uint8_t* block, int32_t cardAddress, int32_t baudRate) {
+  block[kCardAddressOffset] = static_cast<uint8_t>(cardAddress);
+  const uint32_t baud = static_cast<uint32_t>(baudRate);
+  for (int i = 0; i < 4; ++i) block[kBaudRateOffset + i] = static_cast<uint8_t>(baud >> (8 * i));
+}
+
+SetOutcome setConfiguration(const libaccess::EntryTable& px, const NewSettings& settings,
+                            const std::function<void(int milliseconds)>& pause,
+                            const std::function<void(SetOutcome)>& report) {
+  uint8_t block[libaccess::kSysConfigBlockSize];
+  std::fill(std::begin(block), std::end(block), uint8_t{0xFF});
+  if (SETCARD_PX(px, PX_GetSysConfig)(kSlot, block, libaccess::kSysConfigBlockSize) == 0) {
+    if (report) report(SetOutcome::ReadFailed);
+    SETCARD_PX(px, PX_Close)(kSlot);
+    return SetOutcome::ReadFailed;
+  }
+  writeSettings(block, settings.cardAddress(), settings.baudRate());
+
+  SetOutcome outcome = SetOutcome::Confirmed;
+  if (SETCARD_PX(px, PX_SendSysConfig)(kSlot, block, libaccess::kSysConfigBlockSize) == 0) {
+    // No confirmation: the card may still have taken the new address. Ask it
+    // there, over the link as opened at Connect.
+    if (pause) pause(kVerificationPauseMs);
+    SETCARD_PX(px, PX_SetLEDNum)(kSlot, settings.cardAddress());
+    uint8_t clock[libaccess::kClockRecordSize] = {};
+    outcome = SETCARD_PX(px, PX_GetClock)(kSlot, clock) != 0 ? SetOutcome::AnswersAtNewAddress
+                                                            : SetOutcome::NoAnswerAtNewAddress;
+  }
+  if (report) report(outcome);
+  SETCARD_PX(px, PX_Close)(kSlot);
+  return outcome;
+}
+
+}  // namespace setcard

@@ -1,0 +1,101 @@
+// Setcard's settings workflow on connection slot 8, free of widgets: Connect
+// (open the serial link; the card must answer a clock read) and Set (read the
+// card's 80-byte configuration block, write the card address and baud rate into
+// it, send it back, and when the card does not confirm, ask whether it answers
+// at its new address). The window and the kt5200 command run these same steps
+// and report the outcomes each in its own way.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "libaccess/EntryTable.h"
+
+namespace setcard {
+
+constexpr int32_t kSlot = 8;
+
+// Baud rates by position in the baud-rate list.
+constexpr std::array<int32_t, 5> BaudRates = {9600, 19200, 38400, 57600, 115200};
+
+// What the link-parameter lists offer: COM1..COM19, timeouts and retries 1..10,
+// card addresses 0..254.
+constexpr int32_t kPortCount = 19;
+constexpr int32_t kMaxTimeoutSeconds = 10;
+constexpr int32_t kMaxRetries = 10;
+constexpr int32_t kMaxCardAddress = 254;
+
+// The two fields of the configuration block this tool writes: the card address
+// (one byte) and the baud rate (32-bit little-endian). The other 75 bytes go
+// back as the card sent them.
+constexpr int kCardAddressOffset = 21;
+constexpr int kBaudRateOffset = 28;
+
+// Calls through an entry of the table; an entry that is not bound is an error of
+// the caller, reported like any other escaping error instead of a crash.
+template <class Fn>
+Fn requireEntry(Fn entry, const char* name) {
+  if (!entry) throw std::runtime_error(std::string("Controller library entry ") + name + " is not bound");
+  return entry;
+}
+#define SETCARD_PX(table, name) ::setcard::requireEntry((table).name, #name)
+
+// The values PX_ComInitial receives after the slot, in its order.
+struct LinkParameters {
+  int32_t port = 1;  // 1 = COM1
+  int32_t baudRate = 38400;
+  int32_t timeoutSeconds = 1;
+  int32_t retries = 1;
+  int32_t cardAddress = 0;
+};
+
+enum class ConnectOutcome {
+  Connected,      // slot 8 open, the card answered; the slot stays open
+  PortNotOpened,  // PX_ComInitial failed; nothing to release
+  NoAnswer,       // the port opened but the card did not answer; slot 8 closed again
+};
+
+// Open slot 8 with the link parameters and read the card's clock. `report` runs
+// at the moment the outcome is known, before a failed connection is released.
+ConnectOutcome connectCard(const libaccess::EntryTable& px, const LinkParameters& link,
+                           const std::function<void(ConnectOutcome)>& report = {});
+
+enum class SetOutcome {
+  ReadFailed,            // the block could not be read; slot 8 closed
+  Confirmed,             // the card confirmed the write
+  AnswersAtNewAddress,   // not confirmed, but after the pause the card answered at its new address
+  NoAnswerAtNewAddress,  // not confirmed, and no answer at the new address after the pause
+};
+
+// True for the outcomes the window reports as "设置成功!".
+constexpr bool setSucceeded(SetOutcome outcome) {
+  return outcome == SetOutcome::Confirmed || outcome == SetOutcome::AnswersAtNewAddress;
+}
+
+// Where Set takes the new settings from, read at the moments Set reads them:
+// the address when the block is changed and again for the check after the
+// pause, the baud rate when the block is changed.
+struct NewSettings {
+  std::function<int32_t()> cardAddress;
+  std::function<int32_t()> baudRate;
+};
+
+// Writes the two fields into an 80-byte block.
+void writeSettings(uint8_t* block, int32_t cardAddress, int32_t baudRate);
+
+// Set on the slot as Connect left it: read the block (0xFF where the card
+// writes nothing), write the new address and baud rate into it and send it.
+// Unconfirmed, wait `pause`(1000), switch the slot to the new address and read
+// the clock there. `report` runs when the outcome is known; slot 8 is closed
+// after it in every case.
+SetOutcome setConfiguration(const libaccess::EntryTable& px, const NewSettings& settings,
+                            const std::function<void(int milliseconds)>& pause,
+                            const std::function<void(SetOutcome)>& report = {});
+
+// How long Set waits before it asks the card at its new address.
+constexpr int kVerificationPauseMs = 1000;
+
+}  // namespace setcard
