@@ -43,7 +43,7 @@ void roundTrip(benchmark::State& state, uint8_t command, std::size_t answerPaylo
   state.counters["ratio"] = total / static_cast<double>(state.iterations()) / model;
 }
 
-void BM_GetClockRoundTrip(benchmark::State& state) { roundTrip(state, wire::kGetClock, wire::kClockRecordSize); }
+void BM_GetClockRoundTrip(benchmark::State& state) { roundTrip(state, wire::kGetClock, libaccess::kClockRecordSize); }
 void BM_GetSysConfigRoundTrip(benchmark::State& state) { roundTrip(state, wire::kGetSysConfig, 80); }
 
 BENCHMARK(BM_GetClockRoundTrip)

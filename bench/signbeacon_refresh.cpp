@@ -99,7 +99,7 @@ void BM_WalkAlone(benchmark::State& state) {
   table.records = makeRecords(static_cast<int>(state.range(0)));
   table.logFinds = false;
   ServerTableAccess& seam = table;
-  uint8_t buffer[kRecordSize];
+  uint8_t buffer[libaccess::kServerTableRecordSize];
   for (auto _ : state) {
     int n = 0;
     if (seam.findFirst(buffer, 0)) {
@@ -127,8 +127,9 @@ void BM_ItemWidgetBaseline(benchmark::State& state) {
     items.reserve(static_cast<qsizetype>(records.size()));
     for (const PresenceRecord& r : records) {
       auto* item = new QTreeWidgetItem;
-      item->setText(0, QString::fromLatin1(reinterpret_cast<const char*>(r.data() + field::kName),
-                                           qstrnlen(reinterpret_cast<const char*>(r.data() + field::kName), 16)));
+      item->setText(0, QString::fromLatin1(
+                           reinterpret_cast<const char*>(r.data() + libaccess::tablerecord::kName),
+                           qstrnlen(reinterpret_cast<const char*>(r.data() + libaccess::tablerecord::kName), 16)));
       item->setText(1, QString::asprintf("%d.%d.%d.%d:%d", r[27], r[28], r[29], r[30], r[31] * 256 + r[32]));
       item->setText(2, QString::asprintf("%d.%d.%d.%d", r[6], r[7], r[8], r[9]));
       item->setText(3, QString::asprintf("%2X-%2X-%2X-%2X-%2X-%2X", r[0], r[1], r[2], r[3], r[4], r[5])

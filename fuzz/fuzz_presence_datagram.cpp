@@ -1,8 +1,8 @@
 // The presence datagram decoder: anything it accepts re-encodes to the same bytes.
-#include "panelcore/wire/Wire.h"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "panelcore/wire/Wire.h"
 
 using namespace panelcore::wire;
 
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size != kPresenceDatagramSize) std::abort();
   const std::vector<uint8_t> bytes = encodePresence(*presence);
   if (bytes.size() != size || std::memcmp(bytes.data(), data, size) != 0) std::abort();
-  uint8_t record[kServerTableRecordSize];
+  uint8_t record[libaccess::kServerTableRecordSize];
   const uint8_t wan[4] = {127, 0, 0, 1};
   encodeServerTableRecord(*presence, wan, 30000, record);
   if (std::memcmp(record, presence->mac, 6) != 0 || record[31] != 0x75 || record[32] != 0x30) std::abort();

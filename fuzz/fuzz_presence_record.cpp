@@ -1,22 +1,21 @@
 // Formatting of server-table records: whatever the 35 bytes hold, the cells keep
 // their shapes, and a name's bytes never spill into the next record's name
 // (a dangling lead byte of a two-byte code page included).
-#include "signbeacon/PresenceRecord.h"
-
 #include <QRegularExpression>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "signbeacon/PresenceRecord.h"
 
 using namespace signbeacon;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 + 2 * kRecordSize) return 0;
+  if (size < 1 + 2 * libaccess::kServerTableRecordSize) return 0;
   static const char* const kLanguages[] = {"0804", "0404", "0C04", "0409"};
   const char* codePage = ansiCodePageForLanguage(kLanguages[data[0] % 4]);
   PresenceRecord first, second;
-  std::memcpy(first.data(), data + 1, kRecordSize);
-  std::memcpy(second.data(), data + 1 + kRecordSize, kRecordSize);
+  std::memcpy(first.data(), data + 1, libaccess::kServerTableRecordSize);
+  std::memcpy(second.data(), data + 1 + libaccess::kServerTableRecordSize, libaccess::kServerTableRecordSize);
 
   NameDecoder shared(codePage);
   if (!shared.isValid()) std::abort();
@@ -34,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!time.match((*cells)[kTimeColumn]).hasMatch()) std::abort();
     if (!wan.match((*cells)[kWanColumn]).hasMatch()) std::abort();
     if (!lan.match((*cells)[kLanColumn]).hasMatch()) std::abort();
-    if ((*cells)[kNameColumn].size() > field::kNameSize) std::abort();
+    if ((*cells)[kNameColumn].size() > libaccess::tablerecord::kNameSize) std::abort();
   }
-  const int port = first[field::kWanPort] * 256 + first[field::kWanPort + 1];
+  const int port = libaccess::tablerecord::wanPort(first.data());
   if (!a[kWanColumn].endsWith(QLatin1Char(':') + QString::number(port))) std::abort();
   return 0;
 }

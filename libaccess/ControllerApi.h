@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "ControllerLayout.h"  // the buffers these operations take
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define PXAPI __stdcall
 #else
@@ -36,15 +38,6 @@ typedef int32_t(PXAPI* PX_ServerTableFindNext_t)(uint8_t* record, int32_t reserv
 typedef int32_t(PXAPI* PX_ServerTableClose_t)(void);
 
 }  // extern "C"
-
-namespace libaccess {
-
-constexpr int kClockRecordSize = 8;
-constexpr int kSysConfigBlockSize = 80;
-constexpr int kServerTableRecordSize = 35;
-constexpr int kMaxPictureBytes = 65535;
-
-}  // namespace libaccess
 
 // All 42 export names of the controller library, in the order of the binder's
 // tables: the 38 names that Setcard and Timecast resolve, then the four

@@ -24,9 +24,8 @@ ConnectOutcome connectCard(const libaccess::EntryTable& px, const LinkParameters
 }
 
 void writeSettings(uint8_t* block, int32_t cardAddress, int32_t baudRate) {
-  block[kCardAddressOffset] = static_cast<uint8_t>(cardAddress);
-  const uint32_t baud = static_cast<uint32_t>(baudRate);
-  for (int i = 0; i < 4; ++i) block[kBaudRateOffset + i] = static_cast<uint8_t>(baud >> (8 * i));
+  libaccess::sysconfig::setCardAddress(block, static_cast<uint8_t>(cardAddress));
+  libaccess::sysconfig::setBaudRate(block, static_cast<uint32_t>(baudRate));
 }
 
 SetOutcome setConfiguration(const libaccess::EntryTable& px, const NewSettings& settings,
@@ -49,7 +48,7 @@ SetOutcome setConfiguration(const libaccess::EntryTable& px, const NewSettings& 
     SETCARD_PX(px, PX_SetLEDNum)(kSlot, settings.cardAddress());
     uint8_t clock[libaccess::kClockRecordSize] = {};
     outcome = SETCARD_PX(px, PX_GetClock)(kSlot, clock) != 0 ? SetOutcome::AnswersAtNewAddress
-                                                            : SetOutcome::NoAnswerAtNewAddress;
+                                                             : SetOutcome::NoAnswerAtNewAddress;
   }
   if (report) report(outcome);
   SETCARD_PX(px, PX_Close)(kSlot);

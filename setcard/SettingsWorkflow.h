@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "libaccess/ControllerLayout.h"
 #include "libaccess/EntryTable.h"
 
 namespace setcard {
@@ -27,12 +28,6 @@ constexpr int32_t kPortCount = 19;
 constexpr int32_t kMaxTimeoutSeconds = 10;
 constexpr int32_t kMaxRetries = 10;
 constexpr int32_t kMaxCardAddress = 254;
-
-// The two fields of the configuration block this tool writes: the card address
-// (one byte) and the baud rate (32-bit little-endian). The other 75 bytes go
-// back as the card sent them.
-constexpr int kCardAddressOffset = 21;
-constexpr int kBaudRateOffset = 28;
 
 // Calls through an entry of the table; an entry that is not bound is an error of
 // the caller, reported like any other escaping error instead of a crash.
@@ -83,7 +78,8 @@ struct NewSettings {
   std::function<int32_t()> baudRate;
 };
 
-// Writes the two fields into an 80-byte block.
+// Writes the two fields this tool changes (libaccess::sysconfig) into the
+// configuration block; the other bytes go back as the card sent them.
 void writeSettings(uint8_t* block, int32_t cardAddress, int32_t baudRate);
 
 // Set on the slot as Connect left it: read the block (0xFF where the card

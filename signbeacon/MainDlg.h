@@ -125,7 +125,7 @@ class TFrmMain final : public QMainWindow {
   bool Destroyed = false;
   QIcon AppIcon;
   PresenceModel* Model;
-  uint8_t Buffer[kRecordSize] = {};
+  uint8_t Buffer[libaccess::kServerTableRecordSize] = {};
 };
 
 }  // namespace signbeacon

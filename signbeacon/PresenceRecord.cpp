@@ -6,6 +6,8 @@
 
 namespace signbeacon {
 
+namespace field = libaccess::tablerecord;  // the record's fields
+
 const char* columnCaption(int column) {
   static const char* const kCaptions[kColumnCount] = {"Name", "WAN IP", "LAN IP", "MAC", "Type", "Time"};
   return column >= 0 && column < kColumnCount ? kCaptions[column] : "";
@@ -90,9 +92,7 @@ QString formatIpv4(const uint8_t* octets) {
   return fromBuffer(buffer, putDotted(buffer, octets));
 }
 
-uint16_t wanPort(const PresenceRecord& r) {
-  return static_cast<uint16_t>(static_cast<unsigned>(r[field::kWanPort]) * 256u + r[field::kWanPort + 1]);
-}
+uint16_t wanPort(const PresenceRecord& r) { return field::wanPort(r.data()); }
 
 QString formatCell(const PresenceRecord& r, int column, NameDecoder& names) {
   char16_t buffer[32];
@@ -114,7 +114,7 @@ QString formatCell(const PresenceRecord& r, int column, NameDecoder& names) {
       break;
     case kMacColumn: {
       static const char16_t kHex[] = u"0123456789ABCDEF";
-      for (int i = 0; i < 6; ++i) {
+      for (int i = 0; i < field::kMacSize; ++i) {
         if (i) *out++ = u'-';
         const uint8_t b = r[field::kMac + i];
         *out++ = kHex[b >> 4];

@@ -1,4 +1,4 @@
-// One record of the server table as the library writes it (35 bytes), and the
+// One record of the server table as the library writes it, and the
 // text of each of its six cells in the monitor's list. Formatting is a pure
 // function of the record (and of the code page the name is decoded in).
 #pragma once
@@ -9,23 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "libaccess/ControllerLayout.h"
+
 namespace signbeacon {
 
-constexpr int kRecordSize = 35;
-using PresenceRecord = std::array<uint8_t, kRecordSize>;
-
-// Field offsets in the record.
-namespace field {
-constexpr int kMac = 0;    // 6 bytes, in the order shown
-constexpr int kLanIp = 6;  // 4 bytes, first octet first
-constexpr int kName = 10;  // 16 bytes, up to the first NUL
-constexpr int kNameSize = 16;
-constexpr int kTypeCode = 26;
-constexpr int kWanIp = 27;    // 4 bytes
-constexpr int kWanPort = 31;  // 2 bytes, high byte first
-constexpr int kHour = 33;
-constexpr int kMinute = 34;
-}  // namespace field
+// The record as the library writes it; its fields are libaccess::tablerecord.
+using PresenceRecord = std::array<uint8_t, libaccess::kServerTableRecordSize>;
 
 enum Column { kNameColumn, kWanColumn, kLanColumn, kMacColumn, kTypeColumn, kTimeColumn, kColumnCount };
 
@@ -59,7 +48,7 @@ QString typeName(uint8_t code);
 
 // Four octets, first first, in plain decimal: "192.0.2.20".
 QString formatIpv4(const uint8_t* octets);
-// The WAN port: offset 31 the high byte, 32 the low byte.
+// The WAN port, high byte first (libaccess::tablerecord::kWanPort).
 uint16_t wanPort(const PresenceRecord& record);
 
 // The text of one cell.

@@ -8,7 +8,7 @@ void walkServerTable(ServerTableAccess& table, uint8_t* buffer, std::vector<Pres
   if (table.findFirst(buffer, 0) == 0) return;
   do {
     PresenceRecord& row = rows.emplace_back();
-    std::memcpy(row.data(), buffer, kRecordSize);
+    std::memcpy(row.data(), buffer, libaccess::kServerTableRecordSize);
   } while (table.findNext(buffer, 0) != 0);
 }
 

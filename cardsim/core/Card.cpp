@@ -75,11 +75,6 @@ const char* nakName(uint8_t reason) {
   }
 }
 
-uint32_t readLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 std::string hex32(uint32_t value) {
   char text[9];
   std::snprintf(text, sizeof text, "%08x", value);
@@ -93,10 +88,10 @@ Card::Card(CardSetup setup) : setup_(std::move(setup)) {
   for (std::size_t i = 0; i < block_.size(); ++i) block_[i] = static_cast<uint8_t>(0x40 + i);
 }
 
-std::array<uint8_t, kConfigBlockSize> Card::configBlock() const {
+std::array<uint8_t, libaccess::kSysConfigBlockSize> Card::configBlock() const {
   auto block = block_;
-  block[kConfigAddressOffset] = setup_.address;
-  for (int i = 0; i < 4; ++i) block[kConfigBaudOffset + i] = static_cast<uint8_t>(setup_.baud >> (8 * i));
+  libaccess::sysconfig::setCardAddress(block.data(), setup_.address);
+  libaccess::sysconfig::setBaudRate(block.data(), setup_.baud);
   return block;
 }
 
@@ -178,7 +173,7 @@ Handled Card::handle(const wire::Frame& frame, uint32_t lineBaud, WallTime now) 
     case wire::kGetClock: {
       if (!frame.payload.empty())
         return nak(frame, wire::kNakBadLength, "payload of " + std::to_string(frame.payload.size()) + " bytes");
-      std::vector<uint8_t> record(wire::kClockRecordSize);
+      std::vector<uint8_t> record(libaccess::kClockRecordSize);
       wire::encodeClock(toClockRecord(cardTime(now)), record.data());
       return answered(frame, std::move(record));
     }
@@ -202,7 +197,7 @@ Handled Card::handle(const wire::Frame& frame, uint32_t lineBaud, WallTime now) 
 Handled Card::handleSetClock(const wire::Frame& frame, WallTime now) {
   const auto record = wire::decodeClock(frame.payload.data(), frame.payload.size());
   if (!record) {
-    return nak(frame, frame.payload.size() == wire::kClockRecordSize ? wire::kNakRefused : wire::kNakBadLength,
+    return nak(frame, frame.payload.size() == libaccess::kClockRecordSize ? wire::kNakRefused : wire::kNakBadLength,
                "not a clock record");
   }
   const auto instant = fromClockRecord(*record);
@@ -215,13 +210,13 @@ Handled Card::handleSetClock(const wire::Frame& frame, WallTime now) {
 }
 
 Handled Card::handleSendConfig(const wire::Frame& frame) {
-  if (frame.payload.size() != kConfigBlockSize) {
+  if (frame.payload.size() != libaccess::kSysConfigBlockSize) {
     return nak(frame, wire::kNakBadLength, "block of " + std::to_string(frame.payload.size()) + " bytes");
   }
-  std::array<uint8_t, kConfigBlockSize> block;
+  std::array<uint8_t, libaccess::kSysConfigBlockSize> block;
   std::copy(frame.payload.begin(), frame.payload.end(), block.begin());
-  const uint8_t address = block[kConfigAddressOffset];
-  const uint32_t baud = readLe32(block.data() + kConfigBaudOffset);
+  const uint8_t address = libaccess::sysconfig::cardAddress(block.data());
+  const uint32_t baud = libaccess::sysconfig::baudRate(block.data());
   const std::string values = "address=" + std::to_string(address) + " baud=" + std::to_string(baud);
   if (setup_.faults.refuseConfig) return nak(frame, wire::kNakRefused, "fault refuse-config");
   if (address > kMaxCardAddress)
@@ -250,10 +245,10 @@ std::vector<std::string> Card::replySent() {
   return applyConfig(block);
 }
 
-std::vector<std::string> Card::applyConfig(const std::array<uint8_t, kConfigBlockSize>& block) {
+std::vector<std::string> Card::applyConfig(const std::array<uint8_t, libaccess::kSysConfigBlockSize>& block) {
   block_ = block;
-  setup_.address = block[kConfigAddressOffset];
-  setup_.baud = readLe32(block.data() + kConfigBaudOffset);
+  setup_.address = libaccess::sysconfig::cardAddress(block.data());
+  setup_.baud = libaccess::sysconfig::baudRate(block.data());
   return {"card " + setup_.port + " CONFIG address=" + std::to_string(setup_.address) +
           " baud=" + std::to_string(setup_.baud)};
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cardsim/core/Clock.h"
+#include "libaccess/ControllerLayout.h"
 #include "panelcore/wire/Wire.h"
 
 namespace cardsim {
@@ -20,9 +21,6 @@ namespace cardsim {
 constexpr std::array<uint32_t, 5> kSupportedBauds = {9600, 19200, 38400, 57600, 115200};
 bool isSupportedBaud(uint32_t baud);
 
-constexpr std::size_t kConfigBlockSize = 80;
-constexpr std::size_t kConfigAddressOffset = 21;
-constexpr std::size_t kConfigBaudOffset = 28;
 constexpr uint8_t kMaxCardAddress = 254;
 
 // Faults a card can be told to show. Several may be combined.
@@ -81,7 +79,7 @@ class Card {
   uint32_t baud() const { return setup_.baud; }
   const Faults& faults() const { return setup_.faults; }
   // The configuration block as a read returns it: the stored block with the current address and baud rate.
-  std::array<uint8_t, kConfigBlockSize> configBlock() const;
+  std::array<uint8_t, libaccess::kSysConfigBlockSize> configBlock() const;
   // Card clock minus host clock.
   std::chrono::microseconds clockOffset() const { return clockOffset_; }
   WallTime cardTime(WallTime hostNow) const { return hostNow + clockOffset_; }
@@ -112,12 +110,12 @@ class Card {
   Handled handleSetClock(const panelcore::wire::Frame& frame, WallTime now);
   Handled handleSendConfig(const panelcore::wire::Frame& frame);
   Handled handlePicture(const panelcore::wire::Frame& frame);
-  std::vector<std::string> applyConfig(const std::array<uint8_t, kConfigBlockSize>& block);
+  std::vector<std::string> applyConfig(const std::array<uint8_t, libaccess::kSysConfigBlockSize>& block);
 
   CardSetup setup_;
-  std::array<uint8_t, kConfigBlockSize> block_{};
+  std::array<uint8_t, libaccess::kSysConfigBlockSize> block_{};
   std::chrono::microseconds clockOffset_{0};
-  std::optional<std::array<uint8_t, kConfigBlockSize>> pending_;
+  std::optional<std::array<uint8_t, libaccess::kSysConfigBlockSize>> pending_;
   std::optional<Assembly> assembly_;
   std::map<uint16_t, std::vector<uint8_t>> pictures_;
 };

@@ -31,9 +31,9 @@ std::optional<wire::Frame> decodeReply(const Reply& reply) {
 }
 
 std::vector<uint8_t> configBlock(uint8_t address, uint32_t baud, uint8_t filler = 0x11) {
-  std::vector<uint8_t> block(kConfigBlockSize, filler);
-  block[kConfigAddressOffset] = address;
-  for (int i = 0; i < 4; ++i) block[kConfigBaudOffset + i] = static_cast<uint8_t>(baud >> (8 * i));
+  std::vector<uint8_t> block(libaccess::kSysConfigBlockSize, filler);
+  libaccess::sysconfig::setCardAddress(block.data(), address);
+  libaccess::sysconfig::setBaudRate(block.data(), baud);
   return block;
 }
 
@@ -42,7 +42,7 @@ std::vector<uint8_t> chunk(uint16_t number, uint16_t total, uint16_t offset, std
 }
 
 std::vector<uint8_t> clockPayload(WallTime t) {
-  std::vector<uint8_t> out(wire::kClockRecordSize);
+  std::vector<uint8_t> out(libaccess::kClockRecordSize);
   wire::encodeClock(toClockRecord(t), out.data());
   return out;
 }
@@ -122,7 +122,7 @@ TEST(Card, ConfigBlockCarriesAddressAndBaudAndAStablePattern) {
   EXPECT_EQ(block[30], 0x01);
   EXPECT_EQ(block[31], 0x00);
   Card other(setup(1, 9600));
-  for (std::size_t i = 0; i < kConfigBlockSize; ++i) {
+  for (std::size_t i = 0; i < libaccess::kSysConfigBlockSize; ++i) {
     if (i == 21 || (i >= 28 && i < 32)) continue;
     EXPECT_EQ(block[i], other.configBlock()[i]) << "byte " << i << " differs between cards";
     EXPECT_NE(block[i], 0xFF) << "byte " << i << " looks untouched";

@@ -7,11 +7,7 @@
 
 namespace panelcore {
 
-namespace {
-
-constexpr std::size_t kSysConfigSize = 80;
-
-}  // namespace
+namespace {}  // namespace
 
 bool SerialConnection::validSettings(const SerialSettings& s) {
   return SerialPort::isSupportedBaud(s.baud) && s.timeoutSeconds >= 0 && s.timeoutSeconds <= kMaxTimeoutSeconds &&
@@ -87,7 +83,7 @@ bool SerialConnection::setClock() {
   // Read the clock again for every send, so each one carries the time it leaves at.
   auto payload = [&last] {
     if (auto now = localClockNow()) last = now;
-    std::vector<uint8_t> p(wire::kClockRecordSize);
+    std::vector<uint8_t> p(libaccess::kClockRecordSize);
     wire::encodeClock(*last, p.data());
     return p;
   };
@@ -100,10 +96,11 @@ bool SerialConnection::getClock(uint8_t* record) {
   if (settings_.address == wire::kBroadcastAddress || settings_.timeoutSeconds == 0) return false;
   wire::Frame answer;
   if (transact(
-          wire::kGetClock, [] { return std::vector<uint8_t>{}; }, wire::kClockRecordSize, &answer) != Outcome::Answered)
+          wire::kGetClock, [] { return std::vector<uint8_t>{}; }, libaccess::kClockRecordSize, &answer) !=
+      Outcome::Answered)
     return false;
   if (!wire::decodeClock(answer.payload.data(), answer.payload.size())) return false;
-  std::memcpy(record, answer.payload.data(), wire::kClockRecordSize);
+  std::memcpy(record, answer.payload.data(), libaccess::kClockRecordSize);
   return true;
 }
 
@@ -111,17 +108,18 @@ bool SerialConnection::getSysConfig(uint8_t* block) {
   if (settings_.address == wire::kBroadcastAddress || settings_.timeoutSeconds == 0) return false;
   wire::Frame answer;
   if (transact(
-          wire::kGetSysConfig, [] { return std::vector<uint8_t>{}; }, kSysConfigSize, &answer) != Outcome::Answered)
+          wire::kGetSysConfig, [] { return std::vector<uint8_t>{}; }, libaccess::kSysConfigBlockSize, &answer) !=
+      Outcome::Answered)
     return false;
-  if (answer.payload.size() != kSysConfigSize) return false;
-  std::memcpy(block, answer.payload.data(), kSysConfigSize);
+  if (answer.payload.size() != libaccess::kSysConfigBlockSize) return false;
+  std::memcpy(block, answer.payload.data(), libaccess::kSysConfigBlockSize);
   return true;
 }
 
 bool SerialConnection::sendSysConfig(const uint8_t* block) {
   // A write is only good when the card confirms it, so there must be one card that answers.
   if (settings_.address == wire::kBroadcastAddress || settings_.timeoutSeconds == 0) return false;
-  std::vector<uint8_t> payload(block, block + kSysConfigSize);
+  std::vector<uint8_t> payload(block, block + libaccess::kSysConfigBlockSize);
   wire::Frame answer;
   return transact(
              wire::kSendSysConfig, [&payload] { return payload; }, 0, &answer) == Outcome::Answered &&

@@ -199,7 +199,7 @@ bool TableWalk::first(ServerTable& table, uint8_t* record) {
   records_ = table.running() ? table.snapshot() : std::vector<ServerTable::Record>{};
   cursor_ = 0;
   if (records_.empty()) return false;
-  std::memcpy(record, records_[0].data(), wire::kServerTableRecordSize);
+  std::memcpy(record, records_[0].data(), libaccess::kServerTableRecordSize);
   cursor_ = 1;
   return true;
 }
@@ -207,7 +207,7 @@ bool TableWalk::first(ServerTable& table, uint8_t* record) {
 bool TableWalk::next(uint8_t* record) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (cursor_ >= records_.size()) return false;
-  std::memcpy(record, records_[cursor_].data(), wire::kServerTableRecordSize);
+  std::memcpy(record, records_[cursor_].data(), libaccess::kServerTableRecordSize);
   ++cursor_;
   return true;
 }

@@ -41,7 +41,7 @@ class ServerTable {
     std::size_t entries = 0;
   };
 
-  using Record = std::array<uint8_t, wire::kServerTableRecordSize>;
+  using Record = std::array<uint8_t, libaccess::kServerTableRecordSize>;
 
   ServerTable() = default;
   ServerTable(const ServerTable&) = delete;

@@ -118,9 +118,9 @@ wire::Presence presence(uint8_t lastMacByte, const char* name) {
 }
 
 // The records of one walk of the server table.
-std::vector<std::array<uint8_t, wire::kServerTableRecordSize>> walk() {
-  std::vector<std::array<uint8_t, wire::kServerTableRecordSize>> out;
-  std::array<uint8_t, wire::kServerTableRecordSize> record{};
+std::vector<std::array<uint8_t, libaccess::kServerTableRecordSize>> walk() {
+  std::vector<std::array<uint8_t, libaccess::kServerTableRecordSize>> out;
+  std::array<uint8_t, libaccess::kServerTableRecordSize> record{};
   for (int32_t more = PX_ServerTableFindFirst(record.data(), 0); more; more = PX_ServerTableFindNext(record.data(), 0))
     out.push_back(record);
   return out;

@@ -231,7 +231,7 @@ TEST_P(ClockRecordTable, DecodesOnlyInRangeRecordsAndRoundTrips) {
   const auto clock = wire::decodeClock(c.record.data(), c.record.size());
   ASSERT_EQ(clock.has_value(), c.valid);
   if (!clock) return;
-  uint8_t again[wire::kClockRecordSize];
+  uint8_t again[libaccess::kClockRecordSize];
   wire::encodeClock(*clock, again);
   EXPECT_EQ(Bytes(again, again + 8), c.record);
 }
@@ -433,7 +433,7 @@ TEST(WirePresenceDatagram, HasTheDocumentedLayout) {
 
 TEST(WireServerTableRecord, PutsEveryFieldAtItsOffsetWithThePortHighByteFirst) {
   const uint8_t wan[4] = {192, 0, 2, 20};
-  uint8_t r[wire::kServerTableRecordSize];
+  uint8_t r[libaccess::kServerTableRecordSize];
   std::memset(r, 0xEE, sizeof r);
   wire::encodeServerTableRecord(samplePresence(), wan, 30000, r);
   const Bytes expected = concat({{0x00, 0x1A, 0x2B, 0x03, 0x04, 0xFF},

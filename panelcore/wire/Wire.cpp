@@ -108,7 +108,7 @@ void FrameDecoder::reset() {
   start_ = 0;
 }
 
-void encodeClock(const ClockRecord& clock, uint8_t out[kClockRecordSize]) {
+void encodeClock(const ClockRecord& clock, uint8_t out[libaccess::kClockRecordSize]) {
   out[0] = static_cast<uint8_t>(clock.year - 2000);
   out[1] = static_cast<uint8_t>(clock.month);
   out[2] = static_cast<uint8_t>(clock.day);
@@ -120,7 +120,7 @@ void encodeClock(const ClockRecord& clock, uint8_t out[kClockRecordSize]) {
 }
 
 std::optional<ClockRecord> decodeClock(const uint8_t* data, std::size_t length) {
-  if (data == nullptr || length != kClockRecordSize) return std::nullopt;
+  if (data == nullptr || length != libaccess::kClockRecordSize) return std::nullopt;
   ClockRecord c;
   c.year = 2000 + data[0];
   c.month = data[1];
@@ -168,7 +168,7 @@ std::vector<uint8_t> encodeClockDatagram(const ClockRecord& clock) {
 std::optional<ClockRecord> decodeClockDatagram(const uint8_t* data, std::size_t length) {
   if (data == nullptr || length != kClockDatagramSize) return std::nullopt;
   if (std::memcmp(data, kClockMagic, 4) != 0 || data[4] != kDatagramVersion) return std::nullopt;
-  return decodeClock(data + 5, kClockRecordSize);
+  return decodeClock(data + 5, libaccess::kClockRecordSize);
 }
 
 std::vector<uint8_t> encodePresence(const Presence& presence) {
@@ -199,16 +199,16 @@ std::optional<Presence> decodePresence(const uint8_t* data, std::size_t length) 
 }
 
 void encodeServerTableRecord(const Presence& presence, const uint8_t wanIp[4], uint16_t wanPort,
-                             uint8_t out[kServerTableRecordSize]) {
-  std::memcpy(out, presence.mac, 6);
-  std::memcpy(out + 6, presence.lanIp, 4);
-  std::memcpy(out + 10, presence.name, 16);
-  out[26] = presence.typeCode;
-  std::memcpy(out + 27, wanIp, 4);
-  out[31] = static_cast<uint8_t>(wanPort >> 8);
-  out[32] = static_cast<uint8_t>(wanPort & 0xFF);
-  out[33] = presence.hour;
-  out[34] = presence.minute;
+                             uint8_t out[libaccess::kServerTableRecordSize]) {
+  namespace r = libaccess::tablerecord;
+  std::memcpy(out + r::kMac, presence.mac, r::kMacSize);
+  std::memcpy(out + r::kLanIp, presence.lanIp, r::kIpSize);
+  std::memcpy(out + r::kName, presence.name, r::kNameSize);
+  out[r::kTypeCode] = presence.typeCode;
+  std::memcpy(out + r::kWanIp, wanIp, r::kIpSize);
+  r::setWanPort(out, wanPort);
+  out[r::kHour] = presence.hour;
+  out[r::kMinute] = presence.minute;
 }
 
 }  // namespace panelcore::wire

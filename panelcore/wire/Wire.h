@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "libaccess/ControllerLayout.h"
+
 namespace panelcore::wire {
 
 // ---- Serial frames -------------------------------------------------------
@@ -75,17 +77,15 @@ class FrameDecoder {
   std::size_t discarded_ = 0;
 };
 
-// ---- Clock record (8 bytes) -------------------------------------------------
+// ---- Clock record (libaccess::kClockRecordSize bytes) -----------------------
 //   0 year - 2000, 1 month 1..12, 2 day 1..31, 3 hour 0..23, 4 minute 0..59,
 //   5 second 0..59, 6 milliseconds 0..999 little-endian 16-bit
-
-constexpr std::size_t kClockRecordSize = 8;
 
 struct ClockRecord {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
-void encodeClock(const ClockRecord& clock, uint8_t out[kClockRecordSize]);
+void encodeClock(const ClockRecord& clock, uint8_t out[libaccess::kClockRecordSize]);
 // Refuses out-of-range fields (a month of 13, a millisecond of 1000, ...).
 std::optional<ClockRecord> decodeClock(const uint8_t* data, std::size_t length);
 
@@ -133,12 +133,10 @@ std::vector<uint8_t> encodePresence(const Presence& presence);
 // Exactly kPresenceDatagramSize bytes with the right magic and version.
 std::optional<Presence> decodePresence(const uint8_t* data, std::size_t length);
 
-// ---- Server-table record (35 bytes), as PX_ServerTableFindFirst/Next write it ---
-//   0 MAC (6), 6 LAN IP (4), 10 name (16), 26 type code, 27 WAN IP (4),
-//   31 WAN port (high byte first), 33 hour, 34 minute
+// ---- Server-table record, as PX_ServerTableFindFirst/Next write it -------------
+// Its layout is libaccess::tablerecord.
 
-constexpr std::size_t kServerTableRecordSize = 35;
 void encodeServerTableRecord(const Presence& presence, const uint8_t wanIp[4], uint16_t wanPort,
-                             uint8_t out[kServerTableRecordSize]);
+                             uint8_t out[libaccess::kServerTableRecordSize]);
 
 }  // namespace panelcore::wire

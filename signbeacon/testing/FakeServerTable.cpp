@@ -5,6 +5,8 @@
 
 namespace signbeacon::testing {
 
+namespace field = libaccess::tablerecord;  // the record's fields
+
 int32_t FakeServerTable::initial(int32_t udpPort, int32_t lifeMinutes) {
   calls.push_back({"initial", udpPort, lifeMinutes});
   if (initialResults.empty()) return 1;
@@ -17,7 +19,7 @@ int32_t FakeServerTable::deliver(uint8_t* record, int32_t reserved, const char* 
   if (onFind) onFind();
   if (logFinds) calls.push_back({op, reserved, 0, record});
   if (cursor_ >= records.size()) return 0;
-  std::memcpy(record, records[cursor_++].data(), kRecordSize);
+  std::memcpy(record, records[cursor_++].data(), libaccess::kServerTableRecordSize);
   return 1;
 }
 
@@ -48,13 +50,12 @@ PresenceRecord makeRecord(const std::vector<uint8_t>& mac, const std::vector<uin
                           uint8_t type, const std::vector<uint8_t>& wan, uint16_t wanPort, uint8_t hour,
                           uint8_t minute) {
   PresenceRecord r{};
-  std::copy_n(mac.begin(), std::min<std::size_t>(6, mac.size()), r.begin() + field::kMac);
-  std::copy_n(lan.begin(), std::min<std::size_t>(4, lan.size()), r.begin() + field::kLanIp);
+  std::copy_n(mac.begin(), std::min<std::size_t>(field::kMacSize, mac.size()), r.begin() + field::kMac);
+  std::copy_n(lan.begin(), std::min<std::size_t>(field::kIpSize, lan.size()), r.begin() + field::kLanIp);
   std::copy_n(name.begin(), std::min<std::size_t>(field::kNameSize, name.size()), r.begin() + field::kName);
   r[field::kTypeCode] = type;
-  std::copy_n(wan.begin(), std::min<std::size_t>(4, wan.size()), r.begin() + field::kWanIp);
-  r[field::kWanPort] = static_cast<uint8_t>(wanPort >> 8);
-  r[field::kWanPort + 1] = static_cast<uint8_t>(wanPort & 0xFF);
+  std::copy_n(wan.begin(), std::min<std::size_t>(field::kIpSize, wan.size()), r.begin() + field::kWanIp);
+  field::setWanPort(r.data(), wanPort);
   r[field::kHour] = hour;
   r[field::kMinute] = minute;
   return r;

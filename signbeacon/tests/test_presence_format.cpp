@@ -6,6 +6,7 @@
 #include "signbeacon/testing/FakeServerTable.h"
 
 using namespace signbeacon;
+namespace field = libaccess::tablerecord;  // the record's fields
 using signbeacon::testing::makeRecord;
 
 Q_DECLARE_METATYPE(signbeacon::PresenceRecord)
