@@ -16,6 +16,7 @@
 #include "cardsim/testing/CardsimProcess.h"
 #include "libaccess/Binder.h"
 #include "panelcore/wire/Wire.h"
+#include "setcard/ControllerNames.h"
 #include "setcard/FormMain.h"
 
 namespace {
@@ -50,7 +51,7 @@ void BM_SetcardDownload647PicturesAt115200(benchmark::State& state) {
       state.SkipWithError(("cardsim did not start: " + sim.diagnostics()).c_str());
       return;
     }
-    libaccess::LibraryBinder library(libaccess::Program::Setcard);
+    libaccess::LibraryBinder library(setcard::controllerNames());
     QuietDialogs dialogs;
     setcard::TMainForm form(library, dialogs);
     form.setTestFolder(folder.path());

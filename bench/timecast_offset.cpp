@@ -18,6 +18,7 @@
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "timecast/ControllerNames.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
 
@@ -44,7 +45,7 @@ void BM_UdpSetClockOffset(benchmark::State& state) {
       state.SkipWithError(sim.diagnostics().c_str());
       return;
     }
-    libaccess::LibraryBinder binder(libaccess::Program::Timecast, cardsim::testing::executableDir());
+    libaccess::LibraryBinder binder(timecast::controllerNames(), cardsim::testing::executableDir());
     platform::RecordingDialogs dialogs;
     platform::FakeTray tray;
     timecast::ManualTickSource ticks;

@@ -12,8 +12,8 @@ const char* controllerLibraryFileName() {
 #endif
 }
 
-LibraryBinder::LibraryBinder(Program program, std::string searchFolder)
-    : program_(program), searchFolder_(std::move(searchFolder)) {}
+LibraryBinder::LibraryBinder(NameTables tables, std::string searchFolder)
+    : tables_(tables), searchFolder_(std::move(searchFolder)) {}
 
 bool LibraryBinder::resolveTable(NameTable names) {
   // Every name is looked up before any result is tested.
@@ -40,8 +40,7 @@ bool LibraryBinder::LoadControllerLibrary() {
     table_ = EntryTable{};
     return false;
   }
-  const NameTable base = program_ == Program::Setcard ? setcardBaseTable() : timecastTable();
-  if (!resolveTable(base)) {
+  if (!resolveTable(tables_.base)) {
     unbind();
     return false;
   }
@@ -50,8 +49,8 @@ bool LibraryBinder::LoadControllerLibrary() {
 
 bool LibraryBinder::BindControllerLibrary() {
   if (!LoadControllerLibrary()) return false;
-  if (program_ == Program::Timecast) return true;
-  if (!resolveTable(setcardExtensionTable())) {
+  if (tables_.extension.count == 0) return true;
+  if (!resolveTable(tables_.extension)) {
     unbind();
     return false;
   }

@@ -1,10 +1,10 @@
 // Run-time binding of the controller library for Setcard and Timecast.
 #pragma once
 
+#include <string>
+
 #include "DynamicLibrary.h"
 #include "EntryTable.h"
-
-#include <string>
 
 namespace libaccess {
 
@@ -20,20 +20,19 @@ class ControllerAccess {
   virtual const EntryTable& entries() const = 0;
 };
 
-enum class Program { Setcard, Timecast };
-
 class LibraryBinder final : public ControllerAccess {
  public:
-  // searchFolder empty: the program's own folder, then the loader's search by
-  // bare name. Otherwise only that absolute folder is used (tests).
-  explicit LibraryBinder(Program program, std::string searchFolder = {});
+  // tables: the program's own name tables. searchFolder empty: the program's
+  // own folder, then the loader's search by bare name. Otherwise only that
+  // absolute folder is used (tests).
+  explicit LibraryBinder(NameTables tables, std::string searchFolder = {});
 
-  // First stage: load the library and resolve the base table (Timecast: its
-  // only table). All names are resolved before any is tested; a failure
-  // releases the library and clears the handle.
+  // First stage: load the library and resolve the base table. All names are
+  // resolved before any is tested; a failure releases the library and clears
+  // the handle.
   bool LoadControllerLibrary();
-  // Setcard: first stage, then the extension table, all or nothing; a failure
-  // here also releases the first stage. Timecast: the first stage alone.
+  // The first stage, then the extension table (if there is one), all or
+  // nothing; a failure here also releases the first stage.
   bool BindControllerLibrary() override;
 
   const EntryTable& entries() const override { return table_; }
@@ -43,7 +42,7 @@ class LibraryBinder final : public ControllerAccess {
   bool resolveTable(NameTable names);
   void unbind();
 
-  Program program_;
+  NameTables tables_;
   std::string searchFolder_;
   DynamicLibrary::Handle handle_ = nullptr;
   EntryTable table_;

@@ -39,49 +39,53 @@ typedef int32_t(PXAPI* PX_ServerTableClose_t)(void);
 
 }  // extern "C"
 
-// All 42 export names of the controller library, in the order of the binder's
-// tables: the 38 names that Setcard and Timecast resolve, then the four
-// server-table operations. X(name) for each.
-#define PX_ALL_ENTRY_NAMES(X) \
-  X(PX_ComInitial)            \
-  X(PX_NetInitial)            \
-  X(PX_Close)                 \
-  X(PX_Reset)                 \
-  X(PX_SetLEDNum)             \
-  X(PX_SetRemoteIP)           \
-  X(PX_ControlPlay)           \
-  X(PX_SetBright)             \
-  X(PX_SetPowerMode)          \
-  X(PX_SetAutoPower)          \
-  X(PX_SendBrightTable)       \
-  X(PX_SetDispParams)         \
-  X(PX_SetClock)              \
-  X(PX_GetClock)              \
-  X(PX_GetRunTimeInfo)        \
-  X(PX_ChangeGroup)           \
-  X(PX_SendProgList)          \
-  X(PX_SendPicture)           \
-  X(PX_SendQRGFPic)           \
-  X(PX_GetQRGFPic)            \
-  X(PX_SendRTView)            \
-  X(PX_GetRTViewPkt)          \
-  X(PX_SendFontInfo)          \
-  X(PX_SendFontLibPkt)        \
-  X(PX_ShowString)            \
-  X(PX_TxtToQRGFFile)         \
-  X(PX_ShowQRGFPic)           \
-  X(PX_InitForPackage)        \
-  X(PX_GetPackage)            \
-  X(PX_CheckAnswer)           \
-  X(PX_Send2Buff)             \
-  X(PX_UpdateProg)            \
-  X(PX_SendSysConfig)         \
-  X(PX_GetSysConfig)          \
-  X(PX_SendLEDRoute)          \
-  X(PX_GetLEDRoute)           \
-  X(PX_SetNetConfig)          \
-  X(PX_GetData100)            \
-  X(PX_ServerTableInitial)    \
-  X(PX_ServerTableFindFirst)  \
-  X(PX_ServerTableFindNext)   \
+// All 42 export names of the controller library, X(name) for each: the 38
+// names that Setcard and Timecast resolve (one slot each in libaccess's entry
+// table), in the order of their tables, then the four server-table operations.
+#define PX_BOUND_ENTRY_NAMES(X) \
+  X(PX_ComInitial)              \
+  X(PX_NetInitial)              \
+  X(PX_Close)                   \
+  X(PX_Reset)                   \
+  X(PX_SetLEDNum)               \
+  X(PX_SetRemoteIP)             \
+  X(PX_ControlPlay)             \
+  X(PX_SetBright)               \
+  X(PX_SetPowerMode)            \
+  X(PX_SetAutoPower)            \
+  X(PX_SendBrightTable)         \
+  X(PX_SetDispParams)           \
+  X(PX_SetClock)                \
+  X(PX_GetClock)                \
+  X(PX_GetRunTimeInfo)          \
+  X(PX_ChangeGroup)             \
+  X(PX_SendProgList)            \
+  X(PX_SendPicture)             \
+  X(PX_SendQRGFPic)             \
+  X(PX_GetQRGFPic)              \
+  X(PX_SendRTView)              \
+  X(PX_GetRTViewPkt)            \
+  X(PX_SendFontInfo)            \
+  X(PX_SendFontLibPkt)          \
+  X(PX_ShowString)              \
+  X(PX_TxtToQRGFFile)           \
+  X(PX_ShowQRGFPic)             \
+  X(PX_InitForPackage)          \
+  X(PX_GetPackage)              \
+  X(PX_CheckAnswer)             \
+  X(PX_Send2Buff)               \
+  X(PX_UpdateProg)              \
+  X(PX_SendSysConfig)           \
+  X(PX_GetSysConfig)            \
+  X(PX_SendLEDRoute)            \
+  X(PX_GetLEDRoute)             \
+  X(PX_SetNetConfig)            \
+  X(PX_GetData100)
+
+#define PX_SERVER_TABLE_ENTRY_NAMES(X) \
+  X(PX_ServerTableInitial)             \
+  X(PX_ServerTableFindFirst)           \
+  X(PX_ServerTableFindNext)            \
   X(PX_ServerTableClose)
+
+#define PX_ALL_ENTRY_NAMES(X) PX_BOUND_ENTRY_NAMES(X) PX_SERVER_TABLE_ENTRY_NAMES(X)

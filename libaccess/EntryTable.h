@@ -1,13 +1,16 @@
-// The entry table: one slot per export name that a program resolves.
+// The entry table: one slot per export name that Setcard or Timecast resolves,
+// and the name tables that say which slots a bind fills. Each program owns its
+// tables (setcard/ControllerNames.h, timecast/ControllerNames.h); the binder
+// resolves whatever tables it is handed.
 //
 // Slots of the operations that are called carry their function types; the rest
 // are plain addresses, since nothing calls them. Every slot is pointer-sized, so
 // the binder fills slots by their offset in the table.
 #pragma once
 
-#include "ControllerApi.h"
-
 #include <cstddef>
+
+#include "ControllerApi.h"
 
 namespace libaccess {
 
@@ -58,16 +61,29 @@ struct NameEntry {
   std::size_t offset;
 };
 
+// The entry of one export name for a name table: {"PX_Close", offset of its slot}.
+#define LIBACCESS_ENTRY(name) \
+  ::libaccess::NameEntry { #name, offsetof(::libaccess::EntryTable, name) }
+
 struct NameTable {
-  const NameEntry* entries;
-  std::size_t count;
+  const NameEntry* entries = nullptr;
+  std::size_t count = 0;
+
+  template <std::size_t N>
+  static constexpr NameTable of(const NameEntry (&list)[N]) {
+    return {list, N};
+  }
 };
 
-// Setcard: base table (26 names) and extension table (8 names).
-NameTable setcardBaseTable();
-NameTable setcardExtensionTable();
-// Timecast: a single table of 29 names.
-NameTable timecastTable();
+// What a program binds: a base table resolved first, then an optional
+// extension table (count 0: none), each all or nothing.
+struct NameTables {
+  NameTable base;
+  NameTable extension;
+};
+
+// Every slot of the entry table, in table order.
+NameTable allEntryNames();
 
 // Reads or writes the slot of one name-table entry.
 void* slotAddress(const EntryTable& table, const NameEntry& entry);

@@ -1,5 +1,6 @@
 // Timecast: sets the clocks of KT5200 cards from the tray, over one serial port
 // and by UDP broadcast on the local subnet.
+#include "ControllerNames.h"
 #include "MainForm.h"
 #include "TickSource.h"
 #include "libaccess/Binder.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   // The window lives hidden in the tray; closing a box must not end the program.
   app.setQuitOnLastWindowClosed(false);
   return app.runGuarded([&] {
-    libaccess::LibraryBinder binder(libaccess::Program::Timecast);
+    libaccess::LibraryBinder binder(timecast::controllerNames());
     platform::QtTray tray;
     platform::QtSession session;
     timecast::TimerTickSource ticks;

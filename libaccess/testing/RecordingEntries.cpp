@@ -10,8 +10,7 @@ namespace {
 
 RecordingEntries* g_current = nullptr;
 
-int32_t PXAPI comInitial(int32_t slot, int32_t port, int32_t baud, int32_t timeout, int32_t retries,
-                         int32_t address) {
+int32_t PXAPI comInitial(int32_t slot, int32_t port, int32_t baud, int32_t timeout, int32_t retries, int32_t address) {
   return RecordingEntries::current().record({"PX_ComInitial", {slot, port, baud, timeout, retries, address}, {}, {}});
 }
 int32_t PXAPI netInitial(int32_t slot, const char* text, const char* ip, int32_t a, int32_t b, int32_t port) {
@@ -19,7 +18,9 @@ int32_t PXAPI netInitial(int32_t slot, const char* text, const char* ip, int32_t
       {"PX_NetInitial", {slot, a, b, port}, {text ? text : "<null>", ip ? ip : "<null>"}, {}});
 }
 int32_t PXAPI closeSlot(int32_t slot) { return RecordingEntries::current().record({"PX_Close", {slot}, {}, {}}); }
-int32_t PXAPI getClock(int32_t slot, uint8_t*) { return RecordingEntries::current().record({"PX_GetClock", {slot}, {}, {}}); }
+int32_t PXAPI getClock(int32_t slot, uint8_t*) {
+  return RecordingEntries::current().record({"PX_GetClock", {slot}, {}, {}});
+}
 int32_t PXAPI setClock(int32_t slot) { return RecordingEntries::current().record({"PX_SetClock", {slot}, {}, {}}); }
 int32_t PXAPI setLedNum(int32_t slot, int32_t address) {
   return RecordingEntries::current().record({"PX_SetLEDNum", {slot, address}, {}, {}});
@@ -48,11 +49,12 @@ extern "C" void uncalled() { std::abort(); }
 RecordingEntries::RecordingEntries() {
   assert(!g_current && "one RecordingEntries at a time");
   g_current = this;
-  defaults_ = {{"PX_ComInitial", 0}, {"PX_NetInitial", 0},    {"PX_Close", 0},
-               {"PX_GetClock", 1},   {"PX_SetClock", 1},      {"PX_SetLEDNum", 1},
+  defaults_ = {{"PX_ComInitial", 0},   {"PX_NetInitial", 0},    {"PX_Close", 0},
+               {"PX_GetClock", 1},     {"PX_SetClock", 1},      {"PX_SetLEDNum", 1},
                {"PX_GetSysConfig", 1}, {"PX_SendSysConfig", 1}, {"PX_SendPicture", 1}};
-  for (NameTable t : {setcardBaseTable(), setcardExtensionTable(), timecastTable()})
-    for (std::size_t i = 0; i < t.count; ++i) setSlotAddress(table_, t.entries[i], reinterpret_cast<void*>(&uncalled));
+  const NameTable all = allEntryNames();
+  for (std::size_t i = 0; i < all.count; ++i)
+    setSlotAddress(table_, all.entries[i], reinterpret_cast<void*>(&uncalled));
   table_.PX_ComInitial = &comInitial;
   table_.PX_NetInitial = &netInitial;
   table_.PX_Close = &closeSlot;

@@ -9,8 +9,16 @@
 #include <string>
 
 #include "libaccess/Binder.h"
+#include "setcard/ControllerNames.h"
+#include "timecast/ControllerNames.h"
 
 namespace libaccess_test {
+
+// The two programs that bind at run time, each with the name tables it owns.
+enum class Program { Setcard, Timecast };
+inline libaccess::NameTables namesOf(Program program) {
+  return program == Program::Setcard ? setcard::controllerNames() : timecast::controllerNames();
+}
 
 struct BindCase {
   const char* variant;  // folder under fixtures/, built from fixture_library.c
@@ -44,9 +52,9 @@ inline std::string caseName(const BindCase& c) {
 
 // What each platform's test supplies about its fixture libraries.
 struct FixtureAccess {
-  std::string (*folder)(const std::string& variant);             // the folder holding the variant's library
-  std::string (*path)(const std::string& variant);               // the library file itself
-  bool (*isLoaded)(const std::string& path);                     // loaded in this process now?
+  std::string (*folder)(const std::string& variant);                       // the folder holding the variant's library
+  std::string (*path)(const std::string& variant);                         // the library file itself
+  bool (*isLoaded)(const std::string& path);                               // loaded in this process now?
   void* (*exported)(libaccess::DynamicLibrary::Handle, const char* name);  // the system's own lookup
 };
 
@@ -60,10 +68,10 @@ inline bool tableIsEmpty(const libaccess::EntryTable& table) {
 
 // One program's bind over one fixture. unloadLog: the file that the fixture's
 // unload hook ($FIXTURE_UNLOAD_LOG) appends its variant name to.
-inline std::string checkBind(const FixtureAccess& fx, libaccess::Program program, const std::string& variant,
-                             bool expected, const std::string& unloadLog) {
+inline std::string checkBind(const FixtureAccess& fx, Program program, const std::string& variant, bool expected,
+                             const std::string& unloadLog) {
   std::ostringstream f;
-  libaccess::LibraryBinder binder(program, fx.folder(variant));
+  libaccess::LibraryBinder binder(namesOf(program), fx.folder(variant));
   const bool bound = binder.BindControllerLibrary();
   if (bound != expected) f << " bind returned " << bound;
   if (bound) {
@@ -87,7 +95,7 @@ inline std::string checkBind(const FixtureAccess& fx, libaccess::Program program
 // Setcard's first stage alone accepts a library that lacks an extension name.
 inline std::string checkFirstStageAlone(const FixtureAccess& fx) {
   std::ostringstream f;
-  libaccess::LibraryBinder binder(libaccess::Program::Setcard, fx.folder("no-getdata100"));
+  libaccess::LibraryBinder binder(namesOf(Program::Setcard), fx.folder("no-getdata100"));
   if (!binder.LoadControllerLibrary()) f << " first stage failed";
   if (!binder.entries().PX_ComInitial) f << " first stage left PX_ComInitial empty";
   if (binder.entries().PX_GetSysConfig) f << " first stage resolved an extension name";
@@ -98,7 +106,7 @@ inline std::string checkFirstStageAlone(const FixtureAccess& fx) {
 // A second bind resolves the same addresses with the same handle.
 inline std::string checkRepeatedBind(const FixtureAccess& fx) {
   std::ostringstream f;
-  libaccess::LibraryBinder binder(libaccess::Program::Setcard, fx.folder("all"));
+  libaccess::LibraryBinder binder(namesOf(Program::Setcard), fx.folder("all"));
   if (!binder.BindControllerLibrary()) f << " first bind failed";
   const libaccess::EntryTable first = binder.entries();
   const void* firstHandle = binder.handle();
@@ -111,15 +119,16 @@ inline std::string checkRepeatedBind(const FixtureAccess& fx) {
 // Every slot of both programs' tables holds the address of its own name.
 inline std::string checkEverySlot(const FixtureAccess& fx) {
   std::ostringstream f;
-  libaccess::LibraryBinder setcard(libaccess::Program::Setcard, fx.folder("all"));
-  libaccess::LibraryBinder timecast(libaccess::Program::Timecast, fx.folder("all"));
+  libaccess::LibraryBinder setcard(namesOf(Program::Setcard), fx.folder("all"));
+  libaccess::LibraryBinder timecast(namesOf(Program::Timecast), fx.folder("all"));
   if (!setcard.BindControllerLibrary() || !timecast.BindControllerLibrary()) return " bind failed";
   struct Check {
     const libaccess::LibraryBinder& binder;
     libaccess::NameTable table;
   };
-  for (const Check& c : {Check{setcard, libaccess::setcardBaseTable()}, Check{setcard, libaccess::setcardExtensionTable()},
-                         Check{timecast, libaccess::timecastTable()}})
+  for (const Check& c :
+       {Check{setcard, namesOf(Program::Setcard).base}, Check{setcard, namesOf(Program::Setcard).extension},
+        Check{timecast, namesOf(Program::Timecast).base}})
     for (std::size_t i = 0; i < c.table.count; ++i)
       if (libaccess::slotAddress(c.binder.entries(), c.table.entries[i]) !=
           fx.exported(c.binder.handle(), c.table.entries[i].name))

@@ -1,10 +1,6 @@
 // The binder over real shared libraries that export different sets of names.
-#include "libaccess/Binder.h"
-#include "libaccess/tests/BinderCases.h"
-
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +11,14 @@
 #include <sstream>
 #include <string>
 
+#include "libaccess/Binder.h"
+#include "libaccess/tests/BinderCases.h"
+
 namespace {
 
 using libaccess::LibraryBinder;
-using libaccess::Program;
 using libaccess_test::BindCase;
+using libaccess_test::Program;
 
 std::string fixtureFolder(const std::string& variant) { return std::string(KT_FIXTURE_DIR) + "/" + variant; }
 std::string fixturePath(const std::string& variant) { return fixtureFolder(variant) + "/libPanelcore.so"; }
@@ -87,7 +86,7 @@ TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
   char dir[] = "/tmp/kt-empty-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   for (Program program : {Program::Setcard, Program::Timecast}) {
-    LibraryBinder binder(program, dir);
+    LibraryBinder binder(libaccess_test::namesOf(program), dir);
     EXPECT_FALSE(binder.BindControllerLibrary());
     EXPECT_EQ(binder.handle(), nullptr);
     EXPECT_TRUE(libaccess_test::tableIsEmpty(binder.entries()));
@@ -110,13 +109,13 @@ TEST(Binder, EveryResolvedSlotHoldsTheAddressOfItsOwnName) {
 }
 
 TEST(Binder, NameTablesHaveTheirSizes) {
-  EXPECT_EQ(libaccess::setcardBaseTable().count, 26u);
-  EXPECT_EQ(libaccess::setcardExtensionTable().count, 8u);
-  EXPECT_EQ(libaccess::timecastTable().count, 29u);
-  EXPECT_STREQ(libaccess::setcardBaseTable().entries[15].name, "PX_SendPicture");
-  EXPECT_STREQ(libaccess::timecastTable().entries[9].name, "PX_SetAutoPower");
-  EXPECT_STREQ(libaccess::timecastTable().entries[17].name, "PX_SendQRGFPic");
-  EXPECT_STREQ(libaccess::setcardExtensionTable().entries[7].name, "PX_GetData100");
+  EXPECT_EQ(setcard::controllerNames().base.count, 26u);
+  EXPECT_EQ(setcard::controllerNames().extension.count, 8u);
+  EXPECT_EQ(timecast::controllerNames().base.count, 29u);
+  EXPECT_STREQ(setcard::controllerNames().base.entries[15].name, "PX_SendPicture");
+  EXPECT_STREQ(timecast::controllerNames().base.entries[9].name, "PX_SetAutoPower");
+  EXPECT_STREQ(timecast::controllerNames().base.entries[17].name, "PX_SendQRGFPic");
+  EXPECT_STREQ(setcard::controllerNames().extension.entries[7].name, "PX_GetData100");
 }
 
 TEST(Binder, LibraryOnlyInTheCurrentDirectoryIsNotLoaded) {

@@ -19,8 +19,8 @@ namespace {
 
 using libaccess::DynamicLibrary;
 using libaccess::LibraryBinder;
-using libaccess::Program;
 using libaccess_test::BindCase;
+using libaccess_test::Program;
 
 constexpr const char* kDllName = "Panelcore.dll";
 
@@ -121,7 +121,7 @@ std::string childEverySlot(const std::vector<std::string>&) { return libaccess_t
 // The production bind (no search folder). Reports "refused", or "bound " and
 // the path of the module it loaded.
 std::string childSearch(const std::vector<std::string>&) {
-  LibraryBinder binder(Program::Timecast);
+  LibraryBinder binder(libaccess_test::namesOf(Program::Timecast));
   if (!binder.BindControllerLibrary()) return "refused";
   return "bound " + modulePath(binder.handle());
 }
@@ -221,7 +221,7 @@ TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
   TempFolder empty;
   ASSERT_TRUE(empty.ok());
   for (Program program : {Program::Setcard, Program::Timecast}) {
-    LibraryBinder binder(program, empty.path());
+    LibraryBinder binder(libaccess_test::namesOf(program), empty.path());
     EXPECT_FALSE(binder.BindControllerLibrary());
     EXPECT_EQ(binder.handle(), nullptr);
     EXPECT_TRUE(libaccess_test::tableIsEmpty(binder.entries()));

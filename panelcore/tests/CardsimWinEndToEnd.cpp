@@ -27,6 +27,7 @@
 
 #include "libaccess/Binder.h"
 #include "panelcore/wire/Wire.h"
+#include "setcard/ControllerNames.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::string readFile(const std::string& path) {
 class AgainstCardsim : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    binder_ = new libaccess::LibraryBinder(libaccess::Program::Setcard);
+    binder_ = new libaccess::LibraryBinder(setcard::controllerNames());
     bound_ = binder_->BindControllerLibrary();
   }
   void SetUp() override {

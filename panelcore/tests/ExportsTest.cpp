@@ -15,6 +15,8 @@
 #include "libaccess/Binder.h"
 #include "libaccess/ControllerApi.h"
 #include "panelcore/Panelcore.h"
+#include "setcard/ControllerNames.h"
+#include "timecast/ControllerNames.h"
 
 namespace {
 
@@ -71,8 +73,8 @@ TEST(LibraryExports, AreExactlyTheFortyTwoControllerNames) {
 }
 
 TEST(LibraryExports, BindForSetcardAndForTimecast) {
-  for (auto program : {libaccess::Program::Setcard, libaccess::Program::Timecast}) {
-    libaccess::LibraryBinder binder(program, binFolder());
+  for (const libaccess::NameTables& names : {setcard::controllerNames(), timecast::controllerNames()}) {
+    libaccess::LibraryBinder binder(names, binFolder());
     ASSERT_TRUE(binder.BindControllerLibrary());
     // The binder resolved our own functions, not some other copy.
     EXPECT_EQ(reinterpret_cast<void*>(binder.entries().PX_ComInitial), reinterpret_cast<void*>(&PX_ComInitial));

@@ -23,6 +23,8 @@
 #include "libaccess/Binder.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/wire/Wire.h"
+#include "setcard/ControllerNames.h"
+#include "timecast/ControllerNames.h"
 
 namespace {
 
@@ -131,19 +133,15 @@ std::string folderOfThisProgram() { return libaccess::DynamicLibrary::executable
 // ---- Bound at run time -----------------------------------------------------------
 
 TEST(PanelcoreDll, BothProgramsBindItAndEverySlotIsItsExport) {
-  for (libaccess::Program program : {libaccess::Program::Setcard, libaccess::Program::Timecast}) {
-    libaccess::LibraryBinder binder(program);
+  for (const libaccess::NameTables& names : {setcard::controllerNames(), timecast::controllerNames()}) {
+    libaccess::LibraryBinder binder(names);
     ASSERT_TRUE(binder.BindControllerLibrary());
     // Beside this program, and the very module this program imports.
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(binder.handle()), path, MAX_PATH);
     EXPECT_EQ(lstrcmpiA(std::string(path, n).c_str(), (folderOfThisProgram() + "\\Panelcore.dll").c_str()), 0) << path;
     EXPECT_EQ(static_cast<HMODULE>(binder.handle()), GetModuleHandleA("Panelcore.dll"));
-    const auto tables =
-        program == libaccess::Program::Setcard
-            ? std::vector<libaccess::NameTable>{libaccess::setcardBaseTable(), libaccess::setcardExtensionTable()}
-            : std::vector<libaccess::NameTable>{libaccess::timecastTable()};
-    for (const libaccess::NameTable& table : tables)
+    for (const libaccess::NameTable& table : {names.base, names.extension})
       for (std::size_t i = 0; i < table.count; ++i)
         EXPECT_EQ(libaccess::slotAddress(binder.entries(), table.entries[i]),
                   reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(binder.handle()), table.entries[i].name)))
@@ -152,7 +150,7 @@ TEST(PanelcoreDll, BothProgramsBindItAndEverySlotIsItsExport) {
 }
 
 TEST(PanelcoreDll, ImportedAndBoundEntriesAreTheSameFunctions) {
-  libaccess::LibraryBinder binder(libaccess::Program::Setcard);
+  libaccess::LibraryBinder binder(setcard::controllerNames());
   ASSERT_TRUE(binder.BindControllerLibrary());
   EXPECT_EQ(reinterpret_cast<void*>(binder.entries().PX_ComInitial), reinterpret_cast<void*>(&PX_ComInitial));
   EXPECT_EQ(reinterpret_cast<void*>(binder.entries().PX_SendPicture), reinterpret_cast<void*>(&PX_SendPicture));

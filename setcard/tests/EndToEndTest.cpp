@@ -17,6 +17,7 @@
 #include "cardsim/testing/CardsimProcess.h"
 #include "libaccess/Binder.h"
 #include "platform/Application.h"
+#include "setcard/ControllerNames.h"
 #include "setcard/ColumnBitmap.h"
 #include "setcard/FormMain.h"
 
@@ -50,7 +51,7 @@ int baudIndex(int baud) {
 struct Rig {
   TestSandbox box;
   std::unique_ptr<CardsimProcess> sim;
-  libaccess::LibraryBinder library{libaccess::Program::Setcard};
+  libaccess::LibraryBinder library{setcard::controllerNames()};
   WaitingDialogs dialogs;
   std::unique_ptr<setcard::TMainForm> form;
 

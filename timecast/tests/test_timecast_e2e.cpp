@@ -20,6 +20,7 @@
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "timecast/ControllerNames.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
 
@@ -69,7 +70,7 @@ QString ipProgram() {
 // A window over the real library in this process, with the real precise timer.
 struct InProcess {
   TestSandbox box;
-  libaccess::LibraryBinder binder{libaccess::Program::Timecast, binFolder()};
+  libaccess::LibraryBinder binder{timecast::controllerNames(), binFolder()};
   platform::RecordingDialogs dialogs;
   platform::FakeTray tray;
   timecast::TimerTickSource ticks;

@@ -1,0 +1,24 @@
+#include "ControllerNames.h"
+
+namespace timecast {
+
+namespace {
+
+const libaccess::NameEntry kTable[] = {
+    LIBACCESS_ENTRY(PX_ComInitial),    LIBACCESS_ENTRY(PX_NetInitial),      LIBACCESS_ENTRY(PX_Close),
+    LIBACCESS_ENTRY(PX_Reset),         LIBACCESS_ENTRY(PX_SetLEDNum),       LIBACCESS_ENTRY(PX_SetRemoteIP),
+    LIBACCESS_ENTRY(PX_ControlPlay),   LIBACCESS_ENTRY(PX_SetBright),       LIBACCESS_ENTRY(PX_SetPowerMode),
+    LIBACCESS_ENTRY(PX_SetAutoPower),  LIBACCESS_ENTRY(PX_SendBrightTable), LIBACCESS_ENTRY(PX_SetDispParams),
+    LIBACCESS_ENTRY(PX_SetClock),      LIBACCESS_ENTRY(PX_GetClock),        LIBACCESS_ENTRY(PX_GetRunTimeInfo),
+    LIBACCESS_ENTRY(PX_ChangeGroup),   LIBACCESS_ENTRY(PX_SendProgList),    LIBACCESS_ENTRY(PX_SendQRGFPic),
+    LIBACCESS_ENTRY(PX_GetQRGFPic),    LIBACCESS_ENTRY(PX_SendRTView),      LIBACCESS_ENTRY(PX_GetRTViewPkt),
+    LIBACCESS_ENTRY(PX_SendFontInfo),  LIBACCESS_ENTRY(PX_SendFontLibPkt),  LIBACCESS_ENTRY(PX_ShowString),
+    LIBACCESS_ENTRY(PX_TxtToQRGFFile), LIBACCESS_ENTRY(PX_ShowQRGFPic),     LIBACCESS_ENTRY(PX_InitForPackage),
+    LIBACCESS_ENTRY(PX_GetPackage),    LIBACCESS_ENTRY(PX_CheckAnswer),
+};
+
+}  // namespace
+
+libaccess::NameTables controllerNames() { return {libaccess::NameTable::of(kTable), {}}; }
+
+}  // namespace timecast

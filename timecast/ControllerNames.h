@@ -1,0 +1,11 @@
+// Timecast's name table for the controller library's binder: one table of 29
+// names, resolved in this order, and no extension.
+#pragma once
+
+#include "libaccess/EntryTable.h"
+
+namespace timecast {
+
+libaccess::NameTables controllerNames();
+
+}  // namespace timecast
