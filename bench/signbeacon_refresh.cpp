@@ -20,6 +20,8 @@
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeTray.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "signbeacon/MainDlg.h"
 #include "signbeacon/PresenceModel.h"
 #include "signbeacon/testing/FakeServerTable.h"
@@ -44,8 +46,8 @@ std::vector<PresenceRecord> makeRecords(int n) {
 struct Monitor {
   QTemporaryDir dir;
   testing::FakeServerTable table;
-  platform::FakeTray tray;
-  platform::RecordingDialogs dialogs;
+  platform::testing::FakeTray tray;
+  platform::testing::RecordingDialogs dialogs;
   platform::InstanceLock lock{QString::fromLatin1(kInstanceMarkerName), dir.path()};
   std::unique_ptr<TFrmMain> window;
 

@@ -18,9 +18,12 @@
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeTray.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "timecast/ControllerNames.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
+#include "timecast/testing/ManualTickSource.h"
 
 namespace {
 
@@ -46,9 +49,9 @@ void BM_UdpSetClockOffset(benchmark::State& state) {
       return;
     }
     libaccess::LibraryBinder binder(timecast::controllerNames(), cardsim::testing::executableDir());
-    platform::RecordingDialogs dialogs;
-    platform::FakeTray tray;
-    timecast::ManualTickSource ticks;
+    platform::testing::RecordingDialogs dialogs;
+    platform::testing::FakeTray tray;
+    timecast::testing::ManualTickSource ticks;
     timecast::TFormMain window(binder, dialogs, tray, loopbackList, ticks);
     window.FormShow();
     if (dialogs.exitRequests) {

@@ -12,6 +12,8 @@
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeTray.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
 
@@ -22,8 +24,8 @@ constexpr int kTicks = 120;
 void BM_ScheduleDrift120Ticks(benchmark::State& state) {
   for (auto _ : state) {
     libaccess::testing::RecordingEntries px;
-    platform::RecordingDialogs dialogs;
-    platform::FakeTray tray;
+    platform::testing::RecordingDialogs dialogs;
+    platform::testing::FakeTray tray;
     timecast::TimerTickSource ticks;
     timecast::TFormMain window(px, dialogs, tray, {}, ticks);
     window.FormShow();
@@ -44,7 +46,7 @@ void BM_ScheduleDrift120Ticks(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(last - armed).count();
     state.SetIterationTime(seconds);
     state.counters["ratio"] = seconds / kTicks;
-    state.counters["drift_ppm"] = (seconds / kTicks - 1.0) * 1e6;  // the printed ratio is rounded
+    state.counters["drift_ppm"] = (seconds / kTicks - 1.0) * 1e6;         // the printed ratio is rounded
     state.counters["syncs_sent"] = static_cast<double>(px.calls.size());  // 0: paths off
   }
 }

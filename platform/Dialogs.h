@@ -1,11 +1,9 @@
 // The Dialogs seam: modal message boxes, the application's exception box, a
 // blocking pause and the request to end the application. Windows reach these
-// only through this interface; tests pass RecordingDialogs.
+// only through this interface; tests pass platform::testing::RecordingDialogs.
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -39,28 +37,6 @@ class QtDialogs final : public Dialogs {
 
  private:
   QWidget* parent_;
-};
-
-// Records every request; boxes return at once (answered with OK).
-class RecordingDialogs final : public Dialogs {
- public:
-  struct Box {
-    QString text;
-    QString caption;
-    BoxIcon icon;
-    bool exception;  // shown through exceptionBox
-  };
-  QList<Box> boxes;
-  QList<int> pauses;
-  int exitRequests = 0;
-  // Runs while a box is "open" (before it is answered), e.g. to deliver events
-  // that arrive during a modal loop.
-  std::function<void(const Box&)> whileOpen;
-
-  void messageBox(const QString& text, const QString& caption, BoxIcon icon) override;
-  void exceptionBox(const QString& message) override;
-  void pause(int milliseconds) override { pauses.append(milliseconds); }
-  void requestExit() override { ++exitRequests; }
 };
 
 }  // namespace platform

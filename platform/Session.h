@@ -2,7 +2,7 @@
 // In Qt 6 that query does not arrive as a close event but as
 // QGuiApplication::commitDataRequest; QtSession turns it into closeQuery()
 // and cancels the end of the session when a handler answers no. Tests use
-// FakeSession and ask the question themselves.
+// platform::testing::FakeSession and ask the question themselves.
 #pragma once
 
 #include <QObject>
@@ -28,18 +28,6 @@ class QtSession final : public Session {
 
  private:
   void commitData(QSessionManager& manager);
-};
-
-class FakeSession final : public Session {
-  Q_OBJECT
- public:
-  using Session::Session;
-  // Asks the question as the desktop would; true when the session may end.
-  bool queryEnd() {
-    bool canClose = true;
-    emit closeQuery(&canClose);
-    return canClose;
-  }
 };
 
 }  // namespace platform

@@ -22,19 +22,4 @@ void QtTray::remove() {
 
 bool QtTray::isShown() const { return icon_ != nullptr; }
 
-bool FakeTray::add(const QIcon& i, const QString& tip) {
-  ++addCalls;
-  if (shown_) return false;
-  shown_ = true;
-  ++iconsAdded;
-  icon = i;
-  toolTip = tip;
-  return true;
-}
-
-void FakeTray::remove() {
-  ++removeCalls;
-  shown_ = false;
-}
-
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The tray seam: one notification-area icon. Production code uses QtTray over
-// QSystemTrayIcon; tests use FakeTray and emit activated() themselves.
+// QSystemTrayIcon; tests use platform::testing::FakeTray and emit activated()
+// themselves.
 #pragma once
 
 #include <QIcon>
@@ -36,26 +37,6 @@ class QtTray final : public Tray {
 
  private:
   QSystemTrayIcon* icon_ = nullptr;
-};
-
-class FakeTray final : public Tray {
-  Q_OBJECT
- public:
-  using Tray::Tray;
-  bool available = true;
-  int addCalls = 0;     // every call of add()
-  int iconsAdded = 0;   // adds that put an icon up
-  int removeCalls = 0;
-  QIcon icon;
-  QString toolTip;
-
-  bool isAvailable() const override { return available; }
-  bool add(const QIcon& i, const QString& tip) override;
-  void remove() override;
-  bool isShown() const override { return shown_; }
-
- private:
-  bool shown_ = false;
 };
 
 }  // namespace platform

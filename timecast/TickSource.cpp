@@ -13,15 +13,4 @@ void TimerTickSource::start(int intervalMs) { timer_.start(intervalMs); }
 
 void TimerTickSource::setInterval(int intervalMs) { timer_.setInterval(intervalMs); }
 
-void ManualTickSource::start(int intervalMs) {
-  intervalsSet.append(intervalMs);
-  interval_ = intervalMs;
-  active_ = true;
-}
-
-void ManualTickSource::setInterval(int intervalMs) {
-  intervalsSet.append(intervalMs);
-  interval_ = intervalMs;
-}
-
 }  // namespace timecast

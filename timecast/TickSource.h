@@ -1,9 +1,8 @@
 // What drives the Timecast window: a repeating tick with a settable interval.
 // Production code uses TimerTickSource over a precise QTimer; tests use
-// ManualTickSource and fire ticks themselves, without waiting in real time.
+// timecast::testing::ManualTickSource and fire ticks themselves.
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -37,27 +36,6 @@ class TimerTickSource final : public TickSource {
 
  private:
   QTimer timer_;
-};
-
-class ManualTickSource final : public TickSource {
-  Q_OBJECT
- public:
-  using TickSource::TickSource;
-  QList<int> intervalsSet;  // every interval given to start() or setInterval(), in order
-  void start(int intervalMs) override;
-  void setInterval(int intervalMs) override;
-  int interval() const override { return interval_; }
-  bool isActive() const override { return active_; }
-  Qt::TimerType timerType() const override { return Qt::PreciseTimer; }
-  // Delivers one tick, as the timer would when its interval has run out.
-  void fire() { emit tick(); }
-  void fire(int count) {
-    for (int i = 0; i < count; ++i) emit tick();
-  }
-
- private:
-  int interval_ = 0;
-  bool active_ = false;
 };
 
 }  // namespace timecast

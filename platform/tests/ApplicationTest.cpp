@@ -1,9 +1,10 @@
 // The application object shows errors that escape event handlers and goes on.
-#include "platform/Application.h"
-
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
+
+#include "platform/Application.h"
+#include "platform/testing/RecordingDialogs.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class ApplicationTest : public QObject {
   Q_OBJECT
  private slots:
   void errorEscapingAHandlerIsShownAndTheLoopGoesOn() {
-    platform::RecordingDialogs dialogs;
+    platform::testing::RecordingDialogs dialogs;
     static_cast<platform::Application*>(qApp)->setDialogs(&dialogs);
     Thrower thrower;
     bool later = false;
@@ -41,7 +42,7 @@ class ApplicationTest : public QObject {
   }
 
   void errorEscapingWindowCreationIsShownAndEndsWithFailure() {
-    platform::RecordingDialogs dialogs;
+    platform::testing::RecordingDialogs dialogs;
     auto* app = static_cast<platform::Application*>(qApp);
     app->setDialogs(&dialogs);
     const int status = app->runGuarded([]() -> int { throw std::runtime_error("cannot create window"); });

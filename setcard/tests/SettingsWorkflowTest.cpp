@@ -10,6 +10,7 @@
 
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Application.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "setcard/FormMain.h"
 
 using libaccess::testing::RecordingEntries;
@@ -25,7 +26,7 @@ struct Selection {
 
 struct Rig {
   RecordingEntries library;
-  platform::RecordingDialogs dialogs;
+  platform::testing::RecordingDialogs dialogs;
   std::unique_ptr<setcard::TMainForm> form;
 
   Rig() : form(new setcard::TMainForm(library, dialogs)) {}

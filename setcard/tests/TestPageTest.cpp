@@ -24,6 +24,7 @@
 
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Application.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "setcard/FormMain.h"
 
 using libaccess::testing::Call;
@@ -82,7 +83,7 @@ QStringList directoryOrder(const QString& folder) {
 
 struct Rig {
   RecordingEntries library;
-  platform::RecordingDialogs dialogs;
+  platform::testing::RecordingDialogs dialogs;
   setcard::TMainForm form{library, dialogs};
   QTemporaryDir folder;
   Rig() {

@@ -15,6 +15,7 @@
 
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Application.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "setcard/FormMain.h"
 
 using libaccess::testing::RecordingEntries;
@@ -30,7 +31,7 @@ QString captionOf(QWidget* w) {
 
 struct Rig {
   RecordingEntries library;
-  platform::RecordingDialogs dialogs;
+  platform::testing::RecordingDialogs dialogs;
   setcard::TMainForm form{library, dialogs};
   Rig() {
     form.show();

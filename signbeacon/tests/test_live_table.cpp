@@ -15,6 +15,8 @@
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeTray.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "signbeacon/MainDlg.h"
 #include "signbeacon/PX_DLL.h"
 #include "signbeacon/PresenceModel.h"
@@ -49,8 +51,8 @@ class HeldPort {
 struct LiveRig {
   cs::TestSandbox box;
   PxDllServerTable table;
-  platform::FakeTray tray;
-  platform::RecordingDialogs dialogs;
+  platform::testing::FakeTray tray;
+  platform::testing::RecordingDialogs dialogs;
   platform::InstanceLock lock{QString::fromLatin1(kInstanceMarkerName), QString::fromStdString(box.runtimeDir())};
   QString settingsPath = QString::fromStdString(box.configDir()) + QStringLiteral("/Orvane/ServerTable.conf");
   std::function<int(QDialog&)> answer;

@@ -17,15 +17,17 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
-#include "signbeacon/testing/TestFiles.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
 #include "platform/core/LanguageId.h"
+#include "platform/testing/FakeTray.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "signbeacon/AskExit.h"
 #include "signbeacon/MainDlg.h"
 #include "signbeacon/PresenceModel.h"
 #include "signbeacon/SubDlg.h"
 #include "signbeacon/testing/FakeServerTable.h"
+#include "signbeacon/testing/TestFiles.h"
 
 using namespace signbeacon;
 using signbeacon::testing::FakeServerTable;
@@ -49,8 +51,8 @@ bool sitsBottomRight(const QWidget& w) {
 struct Rig {
   QTemporaryDir dir;
   FakeServerTable table;
-  platform::FakeTray tray;
-  platform::RecordingDialogs dialogs;
+  platform::testing::FakeTray tray;
+  platform::testing::RecordingDialogs dialogs;
   std::unique_ptr<platform::InstanceLock> lock;
   QString settingsPath;
   // Answers the next dialogs; each entry is used once, in order.

@@ -17,10 +17,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/testing/ProcessMemory.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeTray.h"
+#include "platform/testing/ProcessMemory.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "signbeacon/MainDlg.h"
 #include "signbeacon/PresenceModel.h"
 #include "signbeacon/testing/FakeServerTable.h"
@@ -74,9 +76,9 @@ class MonitorSoakTest : public QObject {
     QVERIFY(dir.isValid());
     FakeServerTable table;
     table.logFinds = false;  // the fake's own log would grow by 4097 calls a refresh
-    platform::FakeTray tray;
+    platform::testing::FakeTray tray;
     tray.available = false;  // no notification area: the window stays up and is painted
-    platform::RecordingDialogs dialogs;
+    platform::testing::RecordingDialogs dialogs;
     platform::InstanceLock lock(QString::fromLatin1(kInstanceMarkerName), dir.path());
     int dialogsRun = 0;
     MonitorContext context{table,

@@ -13,8 +13,9 @@
 #include <QtTest>
 
 #include "platform/Dialogs.h"
-#include "signbeacon/testing/TestFiles.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "signbeacon/TableSettings.h"
+#include "signbeacon/testing/TestFiles.h"
 
 using namespace signbeacon;
 
@@ -152,7 +153,7 @@ class TableSettingsTest : public QObject {
   void saveWritesBothValuesAsDecimalTexts() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Orvane/ServerTable.conf"));
-    platform::RecordingDialogs dialogs;
+    platform::testing::RecordingDialogs dialogs;
     QVERIFY(SaveTableSettings(fileSettingsFactory(path), dialogs, 8080, 35));
     QVERIFY(dialogs.boxes.isEmpty());
     const QByteArray text = readFile(path);
@@ -164,7 +165,7 @@ class TableSettingsTest : public QObject {
   }
 
   void nativeStoreLivesUnderConfigHome() {
-    platform::RecordingDialogs dialogs;
+    platform::testing::RecordingDialogs dialogs;
     QVERIFY(SaveTableSettings(nativeSettingsFactory(), dialogs, 2008, 12));
     const QByteArray text = readFile(nativeHome_.filePath(QStringLiteral("Orvane/ServerTable.conf")));
     QVERIFY2(text.contains("UDPPort=2008\n") && text.contains("LifeCycle=12\n"), text.constData());
@@ -195,7 +196,7 @@ class TableSettingsTest : public QObject {
     } else {
       QVERIFY(QDir().mkpath(path));
     }
-    platform::RecordingDialogs dialogs;
+    platform::testing::RecordingDialogs dialogs;
     QVERIFY(!SaveTableSettings(fileSettingsFactory(path), dialogs, 5000, 30));
     QCOMPARE(dialogs.boxes.size(), 1);
     QCOMPARE(dialogs.boxes[0].text, settingsWriteErrorText(QStringLiteral("UDPPort")));

@@ -16,8 +16,12 @@
 #include "platform/Dialogs.h"
 #include "platform/Session.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeSession.h"
+#include "platform/testing/FakeTray.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
+#include "timecast/testing/ManualTickSource.h"
 
 using libaccess::testing::RecordingEntries;
 using timecast::TFormMain;
@@ -46,10 +50,10 @@ platform::AdapterListResult wirelessOnlyList() {
 // Everything a window is handed, faked; the window itself last.
 struct Rig {
   RecordingEntries px;
-  platform::RecordingDialogs dialogs;
-  platform::FakeTray tray;
-  platform::FakeSession session;
-  timecast::ManualTickSource ticks;
+  platform::testing::RecordingDialogs dialogs;
+  platform::testing::FakeTray tray;
+  platform::testing::FakeSession session;
+  timecast::testing::ManualTickSource ticks;
   platform::AdapterListResult adapters = loopbackList();
   int adapterReads = 0;
   TFormMain window{px,
@@ -198,8 +202,8 @@ class TestMainForm : public QObject {
 
   void realTimerIsPreciseAndSwitchesToOneSecond() {
     RecordingEntries px;
-    platform::RecordingDialogs dialogs;
-    platform::FakeTray tray;
+    platform::testing::RecordingDialogs dialogs;
+    platform::testing::FakeTray tray;
     timecast::TimerTickSource ticks;
     TFormMain window(px, dialogs, tray, loopbackList, ticks);
     QCOMPARE(ticks.timer().objectName(), QStringLiteral("Timer"));
@@ -506,7 +510,7 @@ class TestMainForm : public QObject {
     rig.ck("ckNet")->setChecked(true);
     rig.port()->clear();
     Ops opsWhileOpen;
-    rig.dialogs.whileOpen = [&](const platform::RecordingDialogs::Box&) { opsWhileOpen = rig.px.ops(); };
+    rig.dialogs.whileOpen = [&](const platform::testing::RecordingDialogs::Box&) { opsWhileOpen = rig.px.ops(); };
     rig.start();
     rig.ticks.fire();
     QCOMPARE(rig.dialogs.boxes.size(), 1);
@@ -548,7 +552,7 @@ class TestMainForm : public QObject {
     rig.ck("ckNet")->setChecked(true);
     rig.port()->clear();
     int opened = 0;
-    rig.dialogs.whileOpen = [&](const platform::RecordingDialogs::Box&) {
+    rig.dialogs.whileOpen = [&](const platform::testing::RecordingDialogs::Box&) {
       if (++opened > 1) return;  // a nested box: counted, answered at once
       QVERIFY(rig.window.errorBoxOpen());
       // Expiries that the box's modal loop delivers while it is open.
@@ -571,8 +575,8 @@ class TestMainForm : public QObject {
   void realErrorBoxStaysSingleWhileExpiriesRunInItsLoop() {
     RecordingEntries px;
     platform::QtDialogs dialogs;
-    platform::FakeTray tray;
-    timecast::ManualTickSource ticks;
+    platform::testing::FakeTray tray;
+    timecast::testing::ManualTickSource ticks;
     TFormMain window(px, dialogs, tray, loopbackList, ticks);
     window.findChild<QCheckBox*>("ckSerial")->setChecked(true);
     window.findChild<QCheckBox*>("ckNet")->setChecked(true);

@@ -20,6 +20,8 @@
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeTray.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "timecast/ControllerNames.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
@@ -71,8 +73,8 @@ QString ipProgram() {
 struct InProcess {
   TestSandbox box;
   libaccess::LibraryBinder binder{timecast::controllerNames(), binFolder()};
-  platform::RecordingDialogs dialogs;
-  platform::FakeTray tray;
+  platform::testing::RecordingDialogs dialogs;
+  platform::testing::FakeTray tray;
   timecast::TimerTickSource ticks;
   std::unique_ptr<TFormMain> window;
 

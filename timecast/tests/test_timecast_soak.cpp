@@ -17,12 +17,15 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/testing/ProcessMemory.h"
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeTray.h"
+#include "platform/testing/ProcessMemory.h"
+#include "platform/testing/RecordingDialogs.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
+#include "timecast/testing/ManualTickSource.h"
 
 using libaccess::testing::RecordingEntries;
 
@@ -51,9 +54,9 @@ class TestTimecastSoak : public QObject {
  private slots:
   void aDayWithTheErrorBoxLeftOpen() {
     RecordingEntries px;
-    platform::RecordingDialogs dialogs;
-    platform::FakeTray tray;
-    timecast::ManualTickSource ticks;
+    platform::testing::RecordingDialogs dialogs;
+    platform::testing::FakeTray tray;
+    timecast::testing::ManualTickSource ticks;
     int adapterReads = 0;
     timecast::TFormMain window(
         px, dialogs, tray,
@@ -90,7 +93,7 @@ class TestTimecastSoak : public QObject {
         }
       }
     };
-    dialogs.whileOpen = [&](const platform::RecordingDialogs::Box&) {
+    dialogs.whileOpen = [&](const platform::testing::RecordingDialogs::Box&) {
       mostOpen = std::max(mostOpen, ++open);
       if (open == 1) {
         QVERIFY(window.errorBoxOpen());

@@ -1,0 +1,20 @@
+#include "FakeTray.h"
+
+namespace platform::testing {
+
+bool FakeTray::add(const QIcon& i, const QString& tip) {
+  ++addCalls;
+  if (shown_) return false;
+  shown_ = true;
+  ++iconsAdded;
+  icon = i;
+  toolTip = tip;
+  return true;
+}
+
+void FakeTray::remove() {
+  ++removeCalls;
+  shown_ = false;
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,32 @@
+// A tray seam for tests: counts what the window asks of it; tests emit
+// activated() themselves.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include "platform/Tray.h"
+
+namespace platform::testing {
+
+class FakeTray final : public Tray {
+  Q_OBJECT
+ public:
+  using Tray::Tray;
+  bool available = true;
+  int addCalls = 0;    // every call of add()
+  int iconsAdded = 0;  // adds that put an icon up
+  int removeCalls = 0;
+  QIcon icon;
+  QString toolTip;
+
+  bool isAvailable() const override { return available; }
+  bool add(const QIcon& i, const QString& tip) override;
+  void remove() override;
+  bool isShown() const override { return shown_; }
+
+ private:
+  bool shown_ = false;
+};
+
+}  // namespace platform::testing
