@@ -27,6 +27,9 @@ set(KT_TEST_ENV
   "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+if(KT_WIN32_TEST_FONTS)
+  list(APPEND KT_TEST_ENV "QT_QPA_FONTDIR=Z:${KT_WIN32_TEST_FONTS}")
+endif()
 
 # kt_add_gtest(<target> LABEL <unit|gui|e2e> [TIMEOUT s]): one CTest test per GoogleTest case.
 function(kt_add_gtest target)
@@ -47,7 +50,14 @@ function(kt_add_qtest target)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_test(NAME ${target} COMMAND ${target})
+  if(WIN32)
+    add_test(NAME ${target} COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-qtest ${KT_WINEPREFIX} $<TARGET_FILE:${target}>)
+    # The static kit links only the default platform plugin (windows); the
+    # tests run on the offscreen one under Wine.
+    qt_import_plugins(${target} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+  else()
+    add_test(NAME ${target} COMMAND ${target})
+  endif()
   set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${KT_TEST_ENV}")
 endfunction()
@@ -71,4 +81,43 @@ function(kt_add_fuzzer name)
   add_test(NAME ${name}_short
     COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run-short $<TARGET_FILE:${name}> ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} 15)
   set_tests_properties(${name}_short PROPERTIES LABELS fuzz TIMEOUT 120 ENVIRONMENT "${KT_TEST_ENV}")
+endfunction()
+
+# kt_program(<target> DESCRIPTION text [ICON name] [CONSOLE]): what a program of
+# the suite gets as a Windows executable: the GUI subsystem (unless CONSOLE), its
+# icon (made from dist/icons/hicolor/*/apps/<name>.png), a version resource and
+# a manifest (common controls 6, per-monitor DPI awareness), and a stripped
+# image. Elsewhere it does nothing.
+function(kt_program target)
+  cmake_parse_arguments(ARG "CONSOLE" "DESCRIPTION;ICON" "" ${ARGN})
+  if(NOT WIN32)
+    return()
+  endif()
+  set(KT_PROGRAM ${target})
+  set(KT_DESCRIPTION "${ARG_DESCRIPTION}")
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources)
+  set(KT_MANIFEST_FILE ${out}/${target}.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/dist/windows/program.manifest.in ${KT_MANIFEST_FILE} @ONLY)
+  set(rc_depends ${KT_MANIFEST_FILE})
+  if(ARG_ICON)
+    find_program(KT_CONVERT convert REQUIRED)
+    set(KT_ICON_FILE ${out}/${target}.ico)
+    set(pngs)
+    foreach(size 16 24 32 48 64 128 256)
+      list(APPEND pngs ${CMAKE_SOURCE_DIR}/dist/icons/hicolor/${size}x${size}/apps/${ARG_ICON}.png)
+    endforeach()
+    add_custom_command(OUTPUT ${KT_ICON_FILE}
+      COMMAND ${KT_CONVERT} ${pngs} ${KT_ICON_FILE}
+      DEPENDS ${pngs}
+      COMMENT "Icon of ${target}.exe")
+    list(APPEND rc_depends ${KT_ICON_FILE})
+    set(KT_ICON_LINE "1 ICON \"${KT_ICON_FILE}\"")
+  endif()
+  if(NOT ARG_CONSOLE)
+    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/dist/windows/program.rc.in ${out}/${target}.rc @ONLY)
+  set_source_files_properties(${out}/${target}.rc PROPERTIES OBJECT_DEPENDS "${rc_depends}")
+  target_sources(${target} PRIVATE ${out}/${target}.rc)
+  target_link_options(${target} PRIVATE -s)
 endfunction()

@@ -16,6 +16,36 @@ include(FetchContent)
 FetchContent_Declare(GTest SOURCE_DIR ${KT_GOOGLETEST_SOURCE_DIR} SYSTEM OVERRIDE_FIND_PACKAGE)
 FetchContent_MakeAvailable(GTest)
 
+# The static Qt kit of scripts/qt-kit (which names its folder), once it has been
+# built: the programs and their window tests are built only with it.
+execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/qt-kit --path
+  OUTPUT_VARIABLE KT_QT_KIT OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE kt_kit_rc)
+if(kt_kit_rc EQUAL 0 AND EXISTS "${KT_QT_KIT}/kt-kit.done")
+  set(KT_HAVE_QT_KIT ON)
+  # The kit is a search root of its own (the find-root modes are ONLY), and the
+  # host's Qt gives moc, rcc and uic of the same version.
+  list(APPEND CMAKE_FIND_ROOT_PATH ${KT_QT_KIT})
+  list(APPEND CMAKE_PREFIX_PATH ${KT_QT_KIT})
+  set(QT_HOST_PATH /usr)
+  execute_process(COMMAND dpkg-architecture -qDEB_BUILD_MULTIARCH
+    OUTPUT_VARIABLE kt_build_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${kt_build_multiarch}/cmake)
+  message(STATUS "Qt kit for Windows: ${KT_QT_KIT}")
+  # The offscreen platform plugin of the window tests reads fonts from one
+  # folder: Wine's own (Tahoma) and Noto CJK for the Chinese captions.
+  set(KT_WIN32_TEST_FONTS ${CMAKE_BINARY_DIR}/test-fonts)
+  file(MAKE_DIRECTORY ${KT_WIN32_TEST_FONTS})
+  file(GLOB kt_fonts /usr/share/wine/fonts/*.ttf /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc)
+  foreach(font ${kt_fonts})
+    get_filename_component(name ${font} NAME)
+    file(CREATE_LINK ${font} ${KT_WIN32_TEST_FONTS}/${name} SYMBOLIC)
+  endforeach()
+else()
+  set(KT_HAVE_QT_KIT OFF)
+  message(WARNING "No Qt kit for Windows at ${KT_QT_KIT}: the three programs are not built. "
+    "scripts/setup-deps --windows builds it.")
+endif()
+
 # Wine with its own prefix in the build folder.
 find_program(KT_WINE wine)
 if(NOT KT_WINE)

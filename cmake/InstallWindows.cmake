@@ -1,0 +1,6 @@
+# Installation of the Windows edition and its installer (CPack, NSIS).
+foreach(program Setcard Timecast SignBeacon)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION .)
+  endif()
+endforeach()
