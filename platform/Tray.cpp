@@ -1,10 +1,29 @@
 #include "Tray.h"
 
+#include <QTimer>
+
 namespace platform {
 
-QtTray::QtTray(QObject* parent) : Tray(parent) {}
+QtTray::QtTray(QObject* parent) : Tray(parent), available_(QSystemTrayIcon::isSystemTrayAvailable()) {
+  auto* timer = new QTimer(this);
+  timer->setInterval(kPollInterval);
+  connect(timer, &QTimer::timeout, this, &QtTray::poll);
+  timer->start();
+}
 
-bool QtTray::isAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtTray::isAvailable() const { return available_; }
+
+void QtTray::poll() {
+  const bool now = QSystemTrayIcon::isSystemTrayAvailable();
+  if (now == available_) return;
+  available_ = now;
+  if (now && icon_) {
+    // Shown again, so that the new notification area takes the icon up.
+    icon_->hide();
+    icon_->show();
+  }
+  emit availabilityChanged(now);
+}
 
 bool QtTray::add(const QIcon& icon, const QString& toolTip) {
   if (icon_) return false;  // an icon with this identity is already there

@@ -1,6 +1,7 @@
 // The tray seam: one notification-area icon. Production code uses QtTray over
 // QSystemTrayIcon; tests use platform::testing::FakeTray and emit activated()
-// themselves.
+// themselves. A notification area can come and go while a program runs (a
+// panel started after the program, or restarted): availabilityChanged() tells of it.
 #pragma once
 
 #include <QIcon>
@@ -14,7 +15,7 @@ class Tray : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
-  // Whether the desktop has a notification area at all.
+  // Whether the desktop has a notification area now.
   virtual bool isAvailable() const = 0;
   // Adds the icon; false when it is already there (nothing changes) or cannot be added.
   virtual bool add(const QIcon& icon, const QString& toolTip) = 0;
@@ -24,11 +25,16 @@ class Tray : public QObject {
 
  signals:
   void activated(QSystemTrayIcon::ActivationReason reason);
+  // The notification area appeared (true) or went (false).
+  void availabilityChanged(bool available);
 };
 
+// Qt tells of no change of the notification area, so QtTray asks every
+// kPollInterval ms whether there is one.
 class QtTray final : public Tray {
   Q_OBJECT
  public:
+  static constexpr int kPollInterval = 1000;
   explicit QtTray(QObject* parent = nullptr);
   bool isAvailable() const override;
   bool add(const QIcon& icon, const QString& toolTip) override;
@@ -36,7 +42,9 @@ class QtTray final : public Tray {
   bool isShown() const override;
 
  private:
+  void poll();
   QSystemTrayIcon* icon_ = nullptr;
+  bool available_ = false;
 };
 
 }  // namespace platform

@@ -191,15 +191,11 @@ void TFrmMain::FormCreate() {
   // cannot be made at all must not leave the user without a monitor.
   FirstInstance = Ctx.lock.acquire() != platform::InstanceLock::Outcome::HeldElsewhere;
 
-  // No task bar entry: a tool window. Without a notification area that would
-  // leave the program unreachable, so there it stays an ordinary window.
   TrayAvailable = Ctx.tray.isAvailable();
-  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-  flags |= TrayAvailable ? Qt::Tool : Qt::Window;
-  setWindowFlags(flags);
+  applyWindowKind();
 
   if (FirstInstance) {
+    connect(&Ctx.tray, &platform::Tray::availabilityChanged, this, &TFrmMain::TrayAvailabilityChanged);
     AppIcon = programIcon(Ctx.programFolder);
     QApplication::setWindowIcon(AppIcon);  // the dialogs' too
     setWindowIcon(AppIcon);
@@ -214,6 +210,36 @@ void TFrmMain::FormCreate() {
 
   QuietClose = false;
   TimerHide->start();
+}
+
+void TFrmMain::applyWindowKind() {
+  // No task bar entry: a tool window. Without a notification area that would
+  // leave the program unreachable, so there it is an ordinary window.
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+  flags |= TrayAvailable ? Qt::Tool : Qt::Window;
+  setWindowFlags(flags);  // hides the window
+}
+
+void TFrmMain::TrayAvailabilityChanged(bool available) {
+  if (Destroyed || available == TrayAvailable) return;
+  TrayAvailable = available;
+  const bool wasVisible = isVisible();
+  const bool inDialog = QApplication::activeModalWidget() != nullptr;
+  applyWindowKind();
+  if (available) {
+    // As at a start with a tray: the icon stands for the program and the
+    // window goes, unless a dialog of the program is open over it.
+    Ctx.tray.add(AppIcon, QStringLiteral("SignBeacon"));  // if it is not there yet
+    if (wasVisible && inDialog) show();
+    return;
+  }
+  // The window is the only way to the program now. While the Parameters
+  // dialog is open the monitor stays hidden; it is shown when the dialog closes.
+  if (wasVisible || !inDialog) {
+    showNormal();
+    raise();
+  }
 }
 
 void TFrmMain::AddTrayIcon() {

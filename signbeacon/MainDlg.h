@@ -94,6 +94,8 @@ class TFrmMain final : public QMainWindow {
   void FormShow();        // every show: bottom-right corner of the work area
   void TimerHideTimer();  // the one tick after start
   void WMTrayIcon(QSystemTrayIcon::ActivationReason reason);
+  // A notification area appeared or went while the program runs.
+  void TrayAvailabilityChanged(bool available);
   void SysCommandMinimize();  // the minimise command
   void TbLEDListDblClick();   // a double click on the client area
   void MenuSetupClick();      // "Setup": the Parameters dialog
@@ -110,6 +112,7 @@ class TFrmMain final : public QMainWindow {
  private:
   void FormCreate();
   void AddTrayIcon();
+  void applyWindowKind();
   void applyLanguageFont();
   void applyColumnWidths(const std::vector<int>& widths);
   void applyRowHeight();

@@ -1,13 +1,47 @@
 #include "signbeacon/SubDlg.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSpinBox>
 
 #include "signbeacon/DialogResult.h"
 
 namespace signbeacon {
+
+namespace {
+
+// Digits at most, after an optional sign: what a spin field lets be typed.
+constexpr int kMaxDigits = 10;
+
+bool isTypedNumber(const QString& text) {
+  int i = 0;
+  if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
+  if (text.size() - i > kMaxDigits) return false;
+  for (; i < text.size(); ++i)
+    if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')) return false;
+  return true;
+}
+
+}  // namespace
+
+TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) { lineEdit()->setMaxLength(kMaxDigits + 1); }
+
+QValidator::State TSpinEdit::validate(QString& text, int& pos) const {
+  const QValidator::State state = QSpinBox::validate(text, pos);
+  if (state != QValidator::Invalid) return state;
+  // A number beyond the range may be typed; it is brought into range when taken.
+  return isTypedNumber(text.trimmed()) ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void TSpinEdit::fixup(QString& text) const {
+  const QString typed = text.trimmed();
+  bool ok = false;
+  const qlonglong number = typed.toLongLong(&ok);
+  int value = minimum();  // no number: the minimum
+  if (ok && isTypedNumber(typed)) value = int(qBound(qlonglong(minimum()), number, qlonglong(maximum())));
+  text = textFromValue(value);
+}
 
 TFrmSub::TFrmSub(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -28,11 +62,10 @@ TFrmSub::TFrmSub(QWidget* owner)
     return l;
   };
   auto spin = [this](const char* name, QRect geometry, int minimum, int maximum) {
-    auto* s = new QSpinBox(this);
+    auto* s = new TSpinEdit(this);
     s->setObjectName(QString::fromLatin1(name));
     s->setGeometry(geometry);
     s->setRange(minimum, maximum);
-    // A value typed beyond the range is brought to the nearest bound.
     s->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     return s;
   };

@@ -2,12 +2,26 @@
 #pragma once
 
 #include <QDialog>
+#include <QSpinBox>
 
 class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace signbeacon {
+
+// A spin field that brings a typed value beyond its range to the nearest
+// bound when the value is taken (Enter, focus leaving), rather than refusing
+// the keystroke that leaves the range. Text that is no number reads as the
+// minimum.
+class TSpinEdit final : public QSpinBox {
+  Q_OBJECT
+ public:
+  explicit TSpinEdit(QWidget* parent = nullptr);
+
+ protected:
+  QValidator::State validate(QString& text, int& pos) const override;
+  void fixup(QString& text) const override;
+};
 
 class TFrmSub final : public QDialog {
   Q_OBJECT

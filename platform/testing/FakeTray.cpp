@@ -2,6 +2,12 @@
 
 namespace platform::testing {
 
+void FakeTray::setAvailable(bool on) {
+  if (on == available) return;
+  available = on;
+  emit availabilityChanged(on);
+}
+
 bool FakeTray::add(const QIcon& i, const QString& tip) {
   ++addCalls;
   if (shown_) return false;

@@ -1,5 +1,5 @@
 // A tray seam for tests: counts what the window asks of it; tests emit
-// activated() themselves.
+// activated() themselves and make the notification area come and go.
 #pragma once
 
 #include <QIcon>
@@ -21,6 +21,8 @@ class FakeTray final : public Tray {
   QString toolTip;
 
   bool isAvailable() const override { return available; }
+  // A notification area appears or goes, as the desktop's would.
+  void setAvailable(bool on);
   bool add(const QIcon& i, const QString& tip) override;
   void remove() override;
   bool isShown() const override { return shown_; }

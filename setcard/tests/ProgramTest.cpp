@@ -11,40 +11,13 @@
 #include <QTest>
 #include <QThread>
 
+#include "platform/testing/XServer.h"
+
 namespace {
 
 QString binDir() { return QCoreApplication::applicationDirPath(); }
 
-// A private Xvfb; it tells its display number itself (-displayfd), so parallel tests never collide.
-class XServer {
- public:
-  bool start() {
-    process_.setProgram(QStandardPaths::findExecutable("Xvfb"));
-    process_.setArguments({"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    process_.start();
-    if (!process_.waitForStarted(10000)) return false;
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired() && !process_.canReadLine()) process_.waitForReadyRead(200);
-    const QByteArray line = process_.readLine().trimmed();
-    bool ok = false;
-    const int number = line.toInt(&ok);
-    if (!ok) return false;
-    display_ = QStringLiteral(":%1").arg(number);
-    return true;
-  }
-  ~XServer() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.terminate();
-      if (!process_.waitForFinished(5000)) process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  QString display() const { return display_; }
-
- private:
-  QProcess process_;
-  QString display_;
-};
+using platform::testing::XServer;
 
 struct Sandbox {
   QTemporaryDir root;

@@ -53,15 +53,17 @@ class Sandbox {
 
   // Starts the program. With a `gate` path, a shell waits until that file exists and
   // then becomes the program (same process id), so that many starts can be released
-  // at one moment.
-  std::unique_ptr<QProcess> start(const QString& gate = QString()) {
+  // at one moment. With a `display`, it runs on that X display instead of offscreen.
+  std::unique_ptr<QProcess> start(const QString& gate = QString(), const QString& display = QString()) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("PANELCORE_PORTS"), dir_.filePath(QStringLiteral("ports")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+    if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("SIGNBEACON_CALL_LOG"), callLog());
     p->setProcessEnvironment(env);
     // A folder without a library, so that nothing is found by accident.

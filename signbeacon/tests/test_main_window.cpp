@@ -475,6 +475,67 @@ class MainWindowTest : public QObject {
     QCOMPARE(d.vLife->value(), shownLife);
   }
 
+  void typedValuesBeyondTheRangeAreBroughtToTheNearestBound_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("life");
+    QTest::addColumn<int>("heldPort");
+    QTest::addColumn<int>("heldLife");
+    QTest::newRow("one above the largest") << "65536"
+                                           << "36" << 65535 << 35;
+    QTest::newRow("far above") << "99999"
+                               << "99" << 65535 << 35;
+    QTest::newRow("ten digits") << "9999999999"
+                                << "1000000000" << 65535 << 35;
+    QTest::newRow("below the smallest") << "1023"
+                                        << "0" << 1024 << 1;
+    QTest::newRow("inside the ranges") << "8080"
+                                       << "12" << 8080 << 12;
+  }
+  void typedValuesBeyondTheRangeAreBroughtToTheNearestBound() {
+    QFETCH(QString, port);
+    QFETCH(QString, life);
+    QFETCH(int, heldPort);
+    QFETCH(int, heldLife);
+    Rig rig;
+    TFrmMain& w = rig.make();
+    QString shownPort, shownLife;
+    // Typed as a user would: select the field's text, type, Tab to the next
+    // field, type, Enter.
+    rig.answers << whenShown([&](QDialog& d) {
+      auto& sub = static_cast<TFrmSub&>(d);
+      d.activateWindow();
+      if (!QTest::qWaitForWindowActive(&d)) return;
+      sub.vUDP->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), port);
+      shownPort = sub.vUDP->text();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      if (!sub.vLife->hasFocus()) return;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), life);
+      shownLife = sub.vLife->text();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    w.MenuSetupClick();
+    // Every keystroke is taken while typing, and what was typed is brought into range.
+    QCOMPARE(shownPort, port);
+    QCOMPARE(shownLife, life);
+    QCOMPARE(int(w.udpPort()), heldPort);
+    QCOMPARE(int(w.lifeMinutes()), heldLife);
+    QCOMPARE(rig.table.startsAndCloses(), (std::vector<std::string>{"initial", "close", "initial"}));
+    QCOMPARE(rig.table.calls.back().a, heldPort);
+    QCOMPARE(rig.table.calls.back().b, heldLife);
+  }
+
+  void textThatIsNoNumberCannotBeTyped() {
+    TFrmSub d;
+    d.vUDP->setValue(4000);
+    QTest::keyClick(d.vUDP, Qt::Key_End);
+    QTest::keyClicks(d.vUDP, "x.-");
+    QCOMPARE(d.vUDP->text(), QStringLiteral("4000"));
+    QCOMPARE(d.vUDP->value(), 4000);
+  }
+
   void enterAppliesAndEscapeCancels_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("result");
@@ -591,6 +652,80 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.isVisible(), visible);
     if (visible) QVERIFY(sitsBottomRight(w));
     QCOMPARE(rig.dialogsRun, 0);
+  }
+
+  void notificationAreaAppearingLaterTakesUpTrayResidency() {
+    Rig rig;
+    TFrmMain& w = rig.make(false);
+    w.show();
+    QTRY_VERIFY(!w.TimerHide->isActive());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Window);
+
+    rig.tray.setAvailable(true);
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(w.trayAvailable());
+    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(rig.tray.isShown());
+    QCOMPARE(rig.tray.iconsAdded, 1);
+    // Resident as after a start with a tray: a press shows it, minimising and a double click hide it.
+    emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible());
+    QVERIFY(sitsBottomRight(w));
+    w.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!w.isVisible());
+    emit rig.tray.activated(QSystemTrayIcon::Context);
+    QVERIFY(w.isVisible());
+    QTest::mouseDClick(w.TbLEDList->viewport(), Qt::LeftButton);
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(rig.dialogs.exitRequests, 0);
+  }
+
+  void notificationAreaGoingShowsTheWindowAsAnOrdinaryOne_data() {
+    QTest::addColumn<bool>("shownBefore");
+    QTest::newRow("while resident") << false;
+    QTest::newRow("while shown") << true;
+  }
+  void notificationAreaGoingShowsTheWindowAsAnOrdinaryOne() {
+    QFETCH(bool, shownBefore);
+    Rig rig;
+    TFrmMain& w = rig.resident();
+    if (shownBefore) emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    QCOMPARE(w.isVisible(), shownBefore);
+
+    rig.tray.setAvailable(false);
+    QTRY_VERIFY(w.isVisible());
+    QVERIFY(!w.trayAvailable());
+    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    // Ordinary now: a double click leaves it, minimising goes to the task bar.
+    QTest::mouseDClick(w.TbLEDList->viewport(), Qt::LeftButton);
+    QVERIFY(w.isVisible());
+    w.showMinimized();
+    QTRY_VERIFY(w.isMinimized());
+    QVERIFY(w.isVisible());
+
+    // And back to the tray when the notification area returns.
+    w.showNormal();
+    rig.tray.setAvailable(true);
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible());
+  }
+
+  void notificationAreaGoingDuringParametersShowsTheWindowAfterIt() {
+    Rig rig;
+    TFrmMain& w = rig.resident();
+    emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    bool hiddenWhileOpen = false;
+    rig.answers << clickButton("Button2", [&](QDialog&) {
+      rig.tray.setAvailable(false);
+      hiddenWhileOpen = !w.isVisible();
+    });
+    w.MenuSetupClick();
+    QVERIFY(hiddenWhileOpen);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Window);
   }
 
   void minimiseHidesToTheTray() {

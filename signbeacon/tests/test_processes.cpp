@@ -4,12 +4,30 @@
 #include <QtTest>
 
 #include "ProcessSandbox.h"
+#include "platform/testing/XServer.h"
 
 using signbeacon::processes::kDeadline;
 using signbeacon::processes::readFile;
 using signbeacon::processes::Sandbox;
 using signbeacon::processes::stop;
 using signbeacon::processes::writeFile;
+
+namespace {
+
+// Ids of the visible windows titled exactly `title` on `display`.
+QStringList visibleWindows(const QString& display, const QString& title) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), display);
+  p.setProcessEnvironment(env);
+  p.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
+          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+           QLatin1Char('^') + title + QLatin1Char('$')});
+  p.waitForFinished(10000);
+  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+}  // namespace
 
 class ProcessTest : public QObject {
   Q_OBJECT
@@ -81,6 +99,40 @@ class ProcessTest : public QObject {
     QCOMPARE(third->state(), QProcess::Running);
     QCOMPARE(readFile(box.settingsFile()), stored);  // a killed run saves nothing
     stop(*third);
+  }
+
+  void followsANotificationAreaThatComesAndGoes() {
+    for (const char* tool : {"Xvfb", "xdotool", "trayer"})
+      if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+        QSKIP("Xvfb, xdotool and trayer are needed (Debian packages xvfb, xdotool, trayer)");
+    platform::testing::XServer x;
+    QVERIFY(x.start());
+    Sandbox box(QStringLiteral(KT_RECORDING_LIBRARY_DIR));
+    QVERIFY(box.ready());
+    auto p = box.start(QString(), x.display());
+    QTRY_VERIFY_WITH_TIMEOUT(box.callsOf(p->processId()).contains(QStringLiteral("PX_ServerTableInitial 30000 35")),
+                             kDeadline);
+    // No notification area yet: the window stays on show as an ordinary one.
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(x.display(), QStringLiteral("SignBeacon")).size(), 1, kDeadline);
+    QTest::qWait(1500);
+    QCOMPARE(visibleWindows(x.display(), QStringLiteral("SignBeacon")).size(), 1);
+
+    // A panel with a notification area starts: the program goes into it.
+    QProcess panel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x.display());
+    panel.setProcessEnvironment(env);
+    panel.start(QStandardPaths::findExecutable(QStringLiteral("trayer")), {});
+    QVERIFY(panel.waitForStarted(kDeadline));
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(x.display(), QStringLiteral("SignBeacon")).isEmpty(), kDeadline);
+    QCOMPARE(p->state(), QProcess::Running);
+
+    // The panel ends: the window is back, the program still running.
+    panel.kill();
+    QVERIFY(panel.waitForFinished(kDeadline));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(x.display(), QStringLiteral("SignBeacon")).size(), 1, kDeadline);
+    QCOMPARE(p->state(), QProcess::Running);
+    stop(*p);
   }
 };
 
