@@ -11,8 +11,10 @@ using namespace signbeacon;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 + 2 * libaccess::kServerTableRecordSize) return 0;
-  static const char* const kLanguages[] = {"0804", "0404", "0C04", "0409"};
-  const char* codePage = ansiCodePageForLanguage(kLanguages[data[0] % 4]);
+  // A language of each ANSI code page.
+  static const char* const kLanguages[] = {"0804", "0404", "0C04", "0409", "0411", "0412", "041E", "0415",
+                                           "0419", "0408", "041F", "040D", "0401", "0427", "042A"};
+  const char* codePage = ansiCodePageForLanguage(kLanguages[data[0] % (sizeof kLanguages / sizeof *kLanguages)]);
   PresenceRecord first, second;
   std::memcpy(first.data(), data + 1, libaccess::kServerTableRecordSize);
   std::memcpy(second.data(), data + 1 + libaccess::kServerTableRecordSize, libaccess::kServerTableRecordSize);

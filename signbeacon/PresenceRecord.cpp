@@ -20,13 +20,51 @@ const char* columnSampleText(int column) {
   return column >= 0 && column < kColumnCount ? kSamples[column] : "";
 }
 
-const char* ansiCodePageForLanguage(const std::string& languageId) {
-  if (languageId == "0804") return "GBK";
-  if (languageId == "0404" || languageId == "0C04") return "Big5";
-  return "windows-1252";
+const char* codecForCodePage(int codePage) {
+  switch (codePage) {
+    case 874:
+      return "windows-874";
+    case 932:
+      return "windows-932";
+    case 936:
+      return "windows-936";
+    case 949:
+      return "windows-949";
+    case 950:
+      return "windows-950";
+    case 1250:
+      return "windows-1250";
+    case 1251:
+      return "windows-1251";
+    case 1253:
+      return "windows-1253";
+    case 1254:
+      return "windows-1254";
+    case 1255:
+      return "windows-1255";
+    case 1256:
+      return "windows-1256";
+    case 1257:
+      return "windows-1257";
+    case 1258:
+      return "windows-1258";
+    default:
+      return "windows-1252";
+  }
 }
 
-const char* systemNameCodePage() { return ansiCodePageForLanguage(platform::systemLanguageId()); }
+const char* ansiCodePageForLanguage(const std::string& languageId) {
+  return codecForCodePage(platform::ansiCodePageForLanguageId(languageId));
+}
+
+const char* systemNameCodePage() {
+#ifdef Q_OS_WIN
+  // The system's own ANSI code page (CP_ACP), which Qt decodes without ICU too.
+  return QStringConverter::nameForEncoding(QStringConverter::System);
+#else
+  return ansiCodePageForLanguage(platform::systemLanguageId());
+#endif
+}
 
 NameDecoder::NameDecoder(const char* codePage)
     : codePage_(codePage), decoder_(codePage, QStringConverter::Flag::Stateless) {}

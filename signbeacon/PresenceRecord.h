@@ -23,11 +23,16 @@ const char* columnCaption(int column);
 // The sample text whose width, in the window's font, is the column's width.
 const char* columnSampleText(int column);
 
-// The system's 8-bit code page by language id (upper-case hex, "0804"): GBK for
-// 0804, Big5 for 0404 and 0C04, Windows-1252 for every other id.
+// The decoder's name of a Windows ANSI code page: "windows-932" for 932; an
+// unknown code page is "windows-1252".
+const char* codecForCodePage(int codePage);
+
+// The system's ANSI code page for a language id (upper-case hex, "0804"), as
+// Windows derives it (platform::ansiCodePageForLanguageId), by decoder name.
 const char* ansiCodePageForLanguage(const std::string& languageId);
 
-// The code page the monitor decodes names in: the system's, by its language id.
+// The code page the monitor decodes names in: the system's ANSI code page.
+// Linux: derived from the locale's language id; Windows: the system's own.
 const char* systemNameCodePage();
 
 // Decodes controller names in one code page. Stateless between names.

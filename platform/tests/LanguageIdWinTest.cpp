@@ -1,5 +1,6 @@
 // systemLanguageId() over the real GetLocaleInfoA (run under Wine here, where
-// the system locale follows the LC_ALL that CTest gives each run).
+// the system locale follows the LC_ALL that CTest gives each run), and the
+// ANSI code page derived from it against the system's own (GetACP).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -31,6 +32,18 @@ TEST(SystemLanguageId, MatchesTheLocaleThisRunWasStartedWith) {
   if (!expected || !*expected) GTEST_SKIP() << "run without KT_EXPECTED_LANGUAGE_ID";
   EXPECT_EQ(platform::systemLanguageId(), expected)
       << "LC_ALL=" << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "");
+}
+
+TEST(SystemLanguageId, GivesTheSystemsAnsiCodePage) {
+  EXPECT_EQ(platform::ansiCodePageForLanguageId(platform::systemLanguageId()), static_cast<int>(GetACP()))
+      << "language id " << platform::systemLanguageId();
+}
+
+TEST(SystemLanguageId, IsWhatTheLinuxMappingGivesForTheSameLocale) {
+  const char* locale = std::getenv("LC_ALL");
+  if (!std::getenv("KT_EXPECTED_LANGUAGE_ID") || !locale || !*locale)
+    GTEST_SKIP() << "run without a locale of the table";
+  EXPECT_EQ(platform::languageIdForLocale(locale), platform::systemLanguageId()) << "LC_ALL=" << locale;
 }
 
 }  // namespace

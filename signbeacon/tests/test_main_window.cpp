@@ -783,12 +783,14 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("pixelSize");  // -1: points
     QTest::addColumn<QString>("codePage");
-    QTest::newRow("Chinese (PRC)") << QByteArray("zh_CN.UTF-8") << QString::fromUtf8("宋体") << 12 << "GBK";
-    QTest::newRow("Chinese (Taiwan)") << QByteArray("zh_TW.UTF-8") << QString::fromUtf8("細明體") << 12 << "Big5";
-    QTest::newRow("Chinese (Hong Kong)") << QByteArray("zh_HK.UTF-8") << QString::fromUtf8("細明體") << 12 << "Big5";
+    QTest::newRow("Chinese (PRC)") << QByteArray("zh_CN.UTF-8") << QString::fromUtf8("宋体") << 12 << "windows-936";
+    QTest::newRow("Chinese (Taiwan)") << QByteArray("zh_TW.UTF-8") << QString::fromUtf8("細明體") << 12
+                                      << "windows-950";
+    QTest::newRow("Chinese (Hong Kong)") << QByteArray("zh_HK.UTF-8") << QString::fromUtf8("細明體") << 12
+                                         << "windows-950";
     QTest::newRow("English") << QByteArray("en_US.UTF-8") << "Times New Roman" << -1 << "windows-1252";
-    QTest::newRow("Chinese (Singapore) takes the other rule")
-        << QByteArray("zh_SG.UTF-8") << "Times New Roman" << -1 << "windows-1252";
+    QTest::newRow("Chinese (Singapore) takes the other font, and GBK")
+        << QByteArray("zh_SG.UTF-8") << "Times New Roman" << -1 << "windows-936";
     QTest::newRow("German") << QByteArray("de_DE.UTF-8") << "Times New Roman" << -1 << "windows-1252";
   }
   void fontAndWidthFollowTheLanguage() {
@@ -829,6 +831,35 @@ class MainWindowTest : public QObject {
       widths.insert(rig.make().width());
     }
     QCOMPARE(widths.size(), 2);
+  }
+
+  void namesShowInTheSystemsCodePage_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Japanese") << QByteArray("ja_JP.UTF-8") << QByteArray("\x93\x8C\x8B\x9E-1")
+                              << QString::fromUtf8("東京-1");
+    QTest::newRow("Korean") << QByteArray("ko_KR.UTF-8") << QByteArray("\xBC\xAD\xBF\xEF")
+                            << QString::fromUtf8("서울");
+    QTest::newRow("Russian") << QByteArray("ru_RU.UTF-8") << QByteArray("\xCC\xEE\xF1\xEA\xE2\xE0")
+                             << QString::fromUtf8("Москва");
+    QTest::newRow("Chinese (Singapore)") << QByteArray("zh_SG.UTF-8") << QByteArray("\xD0\xC2\xBC\xD3\xC6\xC2")
+                                         << QString::fromUtf8("新加坡");
+    QTest::newRow("Greek") << QByteArray("el_GR.UTF-8") << QByteArray("\xC1\xE8\xDE\xED\xE1")
+                           << QString::fromUtf8("Αθήνα");
+  }
+  void namesShowInTheSystemsCodePage() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    qputenv("LC_ALL", locale);
+    Rig rig;
+    rig.table.records = {makeRecord({1, 2, 3, 4, 5, 6}, {1, 1, 1, 1}, bytes.constData(), 3, {2, 2, 2, 2}, 5, 1, 2)};
+    TFrmMain& w = rig.make(false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.TimerTableTimer();
+    QCOMPARE(cell(w, 0, kNameColumn), name);
   }
 
   void gbkNameShowsUnderChinesePrc() {

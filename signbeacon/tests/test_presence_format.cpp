@@ -2,6 +2,7 @@
 // its name is decoded in.
 #include <QtTest>
 
+#include "platform/core/LanguageId.h"
 #include "signbeacon/PresenceRecord.h"
 #include "signbeacon/testing/FakeServerTable.h"
 
@@ -122,8 +123,7 @@ class PresenceFormatTest : public QObject {
         << "0C04" << QByteArray("\xA5\x78\xA5\x5F") << QString::fromUtf8("台北");
     QTest::newRow("GBK bytes under English are Windows-1252")
         << "0409" << QByteArray("\xC4\xE3\xBA\xC3") << QString::fromUtf8("ÄãºÃ");
-    QTest::newRow("Chinese (Singapore) is not one of the two")
-        << "1004" << QByteArray("\xC4\xE3") << QString::fromUtf8("Äã");
+    QTest::newRow("GBK under Chinese (Singapore)") << "1004" << QByteArray("\xC4\xE3") << QString::fromUtf8("你");
     QTest::newRow("no language id") << "" << QByteArray("\xE9t\xE9") << QString::fromUtf8("été");
     QTest::newRow("16 GBK bytes: eight characters") << "0804"
                                                     << QByteArray(
@@ -150,23 +150,108 @@ class PresenceFormatTest : public QObject {
              NameDecoder("GBK").decode(reinterpret_cast<const uint8_t*>("\xE3\xBA"), 2));
   }
 
+  // From the locale to the decoded name, for every ANSI code page Windows
+  // derives, each with bytes that only that code page reads so.
+  void namesAreDecodedInTheCodePageOfTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("languageId");
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    auto row = [](const char* title, const char* locale, const char* id, int codePage, const QByteArray& bytes,
+                  const char* name) {
+      QTest::newRow(title) << QString::fromLatin1(locale) << QString::fromLatin1(id) << codePage << bytes
+                           << QString::fromUtf8(name);
+    };
+    row("Japanese", "ja_JP.UTF-8", "0411", 932, "\x82\xA0\x87\x40\x5C", "あ①\\");
+    row("Chinese (PRC)", "zh_CN.UTF-8", "0804", 936, "\xC4\xE3\xBA\xC3\x80", "你好€");
+    row("Chinese (Singapore)", "zh_SG.UTF-8", "1004", 936, "\xC4\xE3\xBA\xC3", "你好");
+    row("Korean", "ko_KR.UTF-8", "0412", 949, "\xC7\xD1\x81\x41", "한갂");
+    row("Chinese (Taiwan)", "zh_TW.UTF-8", "0404", 950, "\xA4\x40\xA3\xE1\xF9\xF9", "一€═");
+    row("Chinese (Hong Kong)", "zh_HK.UTF-8", "0C04", 950, "\xA5\x78\xA5\x5F", "台北");
+    row("Chinese (Macau)", "zh_MO.UTF-8", "1404", 950, "\xA4\x40", "一");
+    row("Thai", "th_TH.UTF-8", "041E", 874, "\xA1\x80", "ก€");
+    row("Polish", "pl_PL.UTF-8", "0415", 1250, "\x8A\xB9\xE8", "Šąč");
+    row("Czech", "cs_CZ.UTF-8", "0405", 1250, "\xE8\x9E", "čž");
+    row("Hungarian", "hu_HU.UTF-8", "040E", 1250, "\xF5\xFB", "őű");
+    row("Croatian", "hr_HR.UTF-8", "041A", 1250, "\x8A\xE6", "Šć");
+    row("Serbian (Latin)", "sr_RS@latin", "241A", 1250, "\x8A\xE6", "Šć");
+    row("Russian", "ru_RU.UTF-8", "0419", 1251, "\xC0\x80\xFF", "АЂя");
+    row("Ukrainian", "uk_UA.UTF-8", "0422", 1251, "\xAA\xB2", "ЄІ");
+    row("Serbian (Cyrillic)", "sr_RS", "281A", 1251, "\xC0\x8A", "АЉ");
+    row("Serbian (Montenegro)", "sr_ME.UTF-8", "301A", 1251, "\xC0", "А");
+    row("Uzbek (Cyrillic)", "uz_UZ@cyrillic", "0843", 1251, "\xDE", "Ю");
+    row("Bulgarian", "bg_BG.UTF-8", "0402", 1251, "\xC1\xFA", "Бъ");
+    row("Kazakh", "kk_KZ.UTF-8", "043F", 1251, "\xC0", "А");
+    row("Greek", "el_GR.UTF-8", "0408", 1253, "\xC1\xE1\xA2", "ΑαΆ");
+    row("Turkish", "tr_TR.UTF-8", "041F", 1254, "\xD0\xFD", "Ğı");
+    row("Azerbaijani (Latin)", "az_AZ.UTF-8", "042C", 1254, "\xD0\xFD", "Ğı");
+    row("Hebrew", "he_IL.UTF-8", "040D", 1255, "\xE0\xA4", "א₪");
+    row("Arabic", "ar_EG.UTF-8", "0401", 1256, "\xC7\x81", "اپ");
+    row("Persian", "fa_IR.UTF-8", "0429", 1256, "\xC7\x81", "اپ");
+    row("Lithuanian", "lt_LT.UTF-8", "0427", 1257, "\xC0\xFE", "Ąž");
+    row("Latvian", "lv_LV.UTF-8", "0426", 1257, "\xC2\xFE", "Āž");
+    row("Estonian", "et_EE.UTF-8", "0425", 1257, "\xD5\xFC", "Õü");
+    row("Vietnamese", "vi_VN.UTF-8", "042A", 1258, "\xDD\xF5", "Ươ");
+    row("English", "en_US.UTF-8", "0409", 1252, "\x80\xE9", "€é");
+    row("German", "de_DE.UTF-8", "0407", 1252, "\x80\xFC", "€ü");
+    row("POSIX", "C", "0409", 1252, "\x80", "€");
+    row("unknown language", "xx_YY.UTF-8", "", 1252, "\x80", "€");
+  }
+  void namesAreDecodedInTheCodePageOfTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, languageId);
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    const std::string id = platform::languageIdForLocale(locale.toStdString());
+    QCOMPARE(QString::fromStdString(id), languageId);
+    QCOMPARE(platform::ansiCodePageForLanguageId(id), codePage);
+    QCOMPARE(QString::fromLatin1(ansiCodePageForLanguage(id)), QStringLiteral("windows-%1").arg(codePage));
+    NameDecoder names(ansiCodePageForLanguage(id));
+    QVERIFY2(names.isValid(), names.codePage());
+    QCOMPARE(formatCell(withName(plainRecord(), bytes), kNameColumn, names), name);
+  }
+
+  void systemCodePageFollowsTheLocale() {
+    const QByteArray before = qgetenv("LC_ALL");
+    for (const auto& [locale, codePage] :
+         {std::pair{"ja_JP.UTF-8", "windows-932"}, std::pair{"ru_RU.UTF-8", "windows-1251"},
+          std::pair{"en_US.UTF-8", "windows-1252"}}) {
+      qputenv("LC_ALL", locale);
+      QCOMPARE(QString::fromLatin1(systemNameCodePage()), QString::fromLatin1(codePage));
+    }
+    if (before.isEmpty())
+      qunsetenv("LC_ALL");
+    else
+      qputenv("LC_ALL", before);
+  }
+
   void codePageByLanguage_data() {
     QTest::addColumn<QString>("languageId");
     QTest::addColumn<QString>("codePage");
     QTest::newRow("0804") << "0804"
-                          << "GBK";
+                          << "windows-936";
+    QTest::newRow("1004") << "1004"
+                          << "windows-936";
     QTest::newRow("0404") << "0404"
-                          << "Big5";
+                          << "windows-950";
     QTest::newRow("0C04") << "0C04"
-                          << "Big5";
+                          << "windows-950";
     QTest::newRow("1404") << "1404"
-                          << "windows-1252";
+                          << "windows-950";
+    QTest::newRow("0411") << "0411"
+                          << "windows-932";
+    QTest::newRow("0419") << "0419"
+                          << "windows-1251";
     QTest::newRow("0409") << "0409"
                           << "windows-1252";
     QTest::newRow("0407") << "0407"
                           << "windows-1252";
     QTest::newRow("none") << ""
                           << "windows-1252";
+    QTest::newRow("not hexadecimal") << "08G4"
+                                     << "windows-1252";
   }
   void codePageByLanguage() {
     QFETCH(QString, languageId);
