@@ -15,6 +15,24 @@ if(KT_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
+# kt_module_include(<target> <module>): the target's public include path, which
+# holds its own module folder and nothing else, so that its headers are
+# "<module>/...". A source reaches another module's headers only by linking
+# that module. (The folder is a link in the build tree to the module's folder.)
+function(kt_module_include target module)
+  set(root ${CMAKE_BINARY_DIR}/include/${module})
+  if(NOT IS_SYMLINK ${root}/${module})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${module} ${root}/${module} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
 # kt_warnings(<target>): our own warning policy for a target of ours.
 function(kt_warnings target)
   target_compile_options(${target} PRIVATE ${KT_WARNING_FLAGS})

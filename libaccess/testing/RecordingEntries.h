@@ -4,7 +4,7 @@
 // pointers and cannot carry a context).
 #pragma once
 
-#include "../Binder.h"
+#include "libaccess/Binder.h"
 
 #include <cstdint>
 #include <deque>

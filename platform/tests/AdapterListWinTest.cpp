@@ -2,10 +2,10 @@
 //
 // AdapterList.* runs in whatever network the test machine has and compares the
 // list with a read of the same system call through one large buffer.
-// AdapterListInNamespace.* is started by adapters-in-namespace-win.sh inside a
-// network namespace that holds exactly two veth interfaces, whose addresses it
-// passes in KT_NETNS_ADAPTERS ("address mask" pairs in interface order, comma
-// separated) and KT_NETNS_BROADCAST.
+// AdapterListInNamespace.* is started by platform/testing/adapters-in-namespace-win.sh
+// inside a network namespace that holds exactly two veth interfaces, whose
+// addresses it passes in KT_NETNS_ADAPTERS ("address mask" pairs in interface
+// order, comma separated).
 // clang-format off
 #include <winsock2.h>
 #include <windows.h>
@@ -13,9 +13,6 @@
 // clang-format on
 
 #include "platform/core/AdapterList.h"
-#ifdef KT_HAVE_TIMECAST_CORE
-#include "timecast/BroadcastAddress.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -154,15 +151,5 @@ TEST(AdapterListInNamespace, TwoInterfacesTakeTheRetryPath) {
   EXPECT_EQ(r.sizesOffered[0], 640u);
   EXPECT_GE(r.sizesOffered[1], 1280u);
 }
-
-#ifdef KT_HAVE_TIMECAST_CORE
-TEST(AdapterListInNamespace, BroadcastAddressComesFromTheFirstInterface) {
-  const char* expected = std::getenv("KT_NETNS_BROADCAST");
-  ASSERT_NE(expected, nullptr) << "start this through adapters-in-namespace-win.sh";
-  const uint32_t broadcast = timecast::FindBroadcastAddress(platform::adapterList());
-  ASSERT_NE(broadcast, timecast::kNoBroadcast);
-  EXPECT_EQ(timecast::ipv4Text(broadcast), expected);
-}
-#endif
 
 }  // namespace

@@ -1,15 +1,18 @@
 #!/bin/sh
-# Runs the AdapterListInNamespace tests of the Windows test program under Wine
-# inside a network namespace made here, holding two veth interfaces with
-# addresses from 198.18.0.0/24. The namespace is deleted at the end, also on
-# failure. Exits 77 (CTest: skipped) where no namespace can be made.
-#   adapters-in-namespace-win.sh WINE_RUN PREFIX PROGRAM.exe
+# Runs the tests of a Windows test program that match FILTER under Wine inside
+# a network namespace made here, holding two veth interfaces with addresses
+# from 198.18.0.0/24. The namespace is deleted at the end, also on failure.
+# Exits 77 (CTest: skipped) where no namespace can be made. The tests find the
+# two interfaces' "address mask" pairs in KT_NETNS_ADAPTERS (comma-separated,
+# in interface order) and the first one's broadcast address in KT_NETNS_BROADCAST.
+#   adapters-in-namespace-win.sh WINE_RUN PREFIX PROGRAM.exe FILTER
 # PREFIX is a Wine prefix of its own: Wine reads the adapters in its server's
 # processes, so these must start inside the namespace.
 set -u
 wine_run=$1
 prefix=$2
 program=$3
+filter=$4
 
 skip() {
   echo "skipped: $1"
@@ -49,4 +52,4 @@ for name in $(ip -n "$ns" -o link show | sed -n 's/^[0-9]*: \(vw[AB]\)@.*/\1/p')
 done
 
 KT_NETNS_ADAPTERS=$adapters KT_NETNS_BROADCAST=$broadcast \
-  ip netns exec "$ns" "$wine_run" "$prefix" "$program" --gtest_filter='AdapterListInNamespace.*'
+  ip netns exec "$ns" "$wine_run" "$prefix" "$program" --gtest_filter="$filter"

@@ -98,4 +98,4 @@ class InstanceLockTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(InstanceLockTest)
-#include "test_instance_lock.moc"
+#include "InstanceLockTest.moc"
