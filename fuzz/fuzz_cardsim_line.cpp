@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Card& card : line.cards()) {
     if (card.address() > kMaxCardAddress || !isSupportedBaud(card.baud())) std::abort();
     const auto block = card.configBlock();
-    if (block[kConfigAddressOffset] != card.address()) std::abort();
+    if (libaccess::sysconfig::cardAddress(block.data()) != card.address()) std::abort();
   }
   return 0;
 }
