@@ -1,18 +1,14 @@
 // cardsim's presence flood: the rate it reaches against the rate asked for, paced over 2 s, with a
 // receiver on loopback that counts what arrives. Goal: sent / asked >= 0.99 up to 170,000/s (about
 // what one sender reaches here), so the flood can drive the server-table ingest benchmark.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <regex>
 #include <thread>
 
 #include "cardsim/testing/CardsimProcess.h"
+#include "cardsim/testing/LoopbackReceiver.h"
 
 namespace {
 
@@ -20,27 +16,14 @@ using namespace cardsim::testing;
 
 void BM_Flood(benchmark::State& state) {
   const auto rate = state.range(0);
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  int size = 8 << 20;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  const std::string target = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  LoopbackReceiver receiver(8 << 20);
+  const std::string target = receiver.target();
 
   for (auto _ : state) {
     std::atomic<bool> done{false};
     std::atomic<long long> received{0};
     std::thread reader([&] {
-      char buffer[64];
-      while (!done) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        while (recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++received;
-      }
+      while (!done) received += static_cast<long long>(receiver.drain(std::chrono::milliseconds(50)));
     });
     TestSandbox box;
     CardsimProcess sim({"--announce", target, "--flood", std::to_string(rate), "--flood-macs", "4096",
@@ -70,7 +53,6 @@ void BM_Flood(benchmark::State& state) {
     state.counters["received_share"] = static_cast<double>(received.load()) / sent;
     state.counters["failed"] = std::stod(m[2]);
   }
-  close(fd);
 }
 
 BENCHMARK(BM_Flood)->Arg(50000)->Arg(170000)->Arg(400000)->Iterations(1)->Unit(benchmark::kMillisecond);

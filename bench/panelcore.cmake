@@ -7,5 +7,6 @@ add_executable(bench_panelcore
   ${CMAKE_CURRENT_LIST_DIR}/panelcore_udp_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panelcore_deadline.cpp)
 set_target_properties(bench_panelcore PROPERTIES AUTOMOC OFF)
-target_link_libraries(bench_panelcore PRIVATE Panelcore panelcore_core panelcore_test_support benchmark::benchmark_main)
+target_link_libraries(bench_panelcore PRIVATE Panelcore panelcore_core panelcore_test_support cardsim_core
+  benchmark::benchmark_main)
 kt_warnings(bench_panelcore)

@@ -10,27 +10,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
+#include <optional>
 #include <vector>
 
+#include "cardsim/core/Clock.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
 #include "panelcore/wire/Wire.h"
 
 namespace {
-
-// Milliseconds since the epoch of a clock record read as local time.
-double recordMilliseconds(const panelcore::wire::ClockRecord& c) {
-  std::tm tm{};
-  tm.tm_year = c.year - 1900;
-  tm.tm_mon = c.month - 1;
-  tm.tm_mday = c.day;
-  tm.tm_hour = c.hour;
-  tm.tm_min = c.minute;
-  tm.tm_sec = c.second;
-  tm.tm_isdst = -1;
-  return static_cast<double>(std::mktime(&tm)) * 1000.0 + c.millisecond;
-}
 
 void BM_UdpClockSetOffset(benchmark::State& state) {
   const int port = panelcore::testing::freeUdpPort();
@@ -60,12 +48,13 @@ void BM_UdpClockSetOffset(benchmark::State& state) {
       const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
       const auto host = std::chrono::system_clock::now();
       const auto clock = panelcore::wire::decodeClockDatagram(buf, static_cast<std::size_t>(n));
-      if (!clock) {
+      // The instant the card clock names, read as local time the way cardsim reads it.
+      const auto cardTime = clock ? cardsim::fromClockRecord(*clock) : std::nullopt;
+      if (!cardTime) {
         state.SkipWithError("bad datagram");
         break;
       }
-      const double hostMs = std::chrono::duration<double, std::milli>(host.time_since_epoch()).count();
-      offsets.push_back(recordMilliseconds(*clock) - hostMs);
+      offsets.push_back(std::chrono::duration<double, std::milli>(*cardTime - host).count());
     }
   }
   ::close(fd);

@@ -2,35 +2,33 @@
 // under the download's size limits, then packed into the picture planes.
 // Whatever the file holds, packing stays inside the planes and the result is
 // the offset the packer promises.
-#include "setcard/ColumnBitmap.h"
-#include "setcard/FormMain.h"
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageReader>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
+
+#include "setcard/ColumnBitmap.h"
+#include "setcard/PictureDownload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
-  QImageReader reader(&device, "bmp");
   QImage image;
-  if (!setcard::readTestPicture(reader, &image).isEmpty()) return 0;
+  if (!setcard::readTestPicture(device, &image).isEmpty()) return 0;
   if (image.width() > setcard::kMaxPictureSide || image.height() > setcard::kMaxPictureSide) std::abort();
 
-  constexpr uint16_t kColumns = 192, kRows = 24;
-  constexpr size_t kPlanes = 1152, kGuard = 64;
+  constexpr uint16_t kColumns = setcard::kPictureColumns, kRows = setcard::kPictureRows;
+  constexpr size_t kPlanes = setcard::kPlanesSize, kGuard = 64;
   std::array<uint8_t, kPlanes + 2 * kGuard> buffer;
   buffer.fill(0xA5);
   const setcard::ImagePixelSource pixels(image);
   const auto width = static_cast<uint16_t>(image.width());
   const auto height = static_cast<uint16_t>(image.height());
-  const int32_t result = setcard::PackColumnBitmap(pixels, buffer.data() + kGuard, width, height, kColumns, kRows, true);
+  const int32_t result =
+      setcard::PackColumnBitmap(pixels, buffer.data() + kGuard, width, height, kColumns, kRows, true);
   const int32_t columns = width < kColumns ? width : kColumns;
   if (result != setcard::greenPlaneOffset(kColumns, kRows) + columns * setcard::bytesPerColumn(height, kRows))
     std::abort();

@@ -1,4 +1,4 @@
 # A picture file from the test folder: bitmap load with the download's limits, then packing.
-if(TARGET setcard_lib)
-  kt_add_fuzzer(fuzz_bitmap_pack SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_bitmap_pack.cpp LIBS setcard_lib)
+if(TARGET setcard_pictures)
+  kt_add_fuzzer(fuzz_bitmap_pack SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_bitmap_pack.cpp LIBS setcard_pictures)
 endif()

@@ -28,13 +28,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
   return button;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  placeLabel(label, left, top);
-  return label;
-}
-
 }  // namespace
 
 QFont textCellFont(const QFont& base, int cellHeight, QPaintDevice& surface) {
@@ -242,8 +235,9 @@ void TMainForm::bnInitClick() {
 void TMainForm::btnSetSysConfigClick() {
   // Both lists are read at the press of Set; the address list once more for the check.
   const NewSettings settings{[this] { return cardAddress(); }, [this] { return FrmCommPort->baudRate(); }};
-  const SetOutcome outcome =
-      setConfiguration(library(), settings, [this](int ms) { dialogs_.pause(ms); }, [this](SetOutcome result) {
+  const SetOutcome outcome = setConfiguration(
+      library(), settings, [this](int ms) { dialogs_.pause(ms); },
+      [this](SetOutcome result) {
         if (result == SetOutcome::ReadFailed)
           dialogs_.messageBox(QStringLiteral("无法连接到控制卡！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
         else if (setSucceeded(result))

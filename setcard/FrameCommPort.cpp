@@ -8,13 +8,6 @@ namespace setcard {
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  placeLabel(label, left, top);
-  return label;
-}
-
 QComboBox* makeList(QWidget* parent, const char* name, const QStringList& entries, int selected, int left, int top,
                     int width) {
   auto* list = new QComboBox(parent);
@@ -37,6 +30,13 @@ QStringList numbered(const QString& prefix, int first, int last) {
 void placeLabel(QLabel* label, int left, int top) {
   label->adjustSize();
   label->move(left, top);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  placeLabel(label, left, top);
+  return label;
 }
 
 TFrmCommPort::TFrmCommPort(QWidget* parent) : QFrame(parent) {

@@ -38,5 +38,7 @@ class TFrmCommPort : public QFrame {
 
 // Places a label with its natural size at (left, top).
 void placeLabel(QLabel* label, int left, int top);
+// A label named `name` (its objectName) with `text`, placed by placeLabel.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top);
 
 }  // namespace setcard

@@ -60,8 +60,9 @@ QString pictureSizeProblem(const QSize& size) {
   return {};
 }
 
-QString readTestPicture(QImageReader& reader, QImage* picture) {
+QString readTestPicture(QIODevice& device, QImage* picture) {
   QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
+  QImageReader reader(&device, "bmp");
   reader.setAutoDetectImageFormat(false);
   // The size the header states, before anything is decoded; the decoded size
   // again, in case the header could not tell.
@@ -99,8 +100,7 @@ QString loadTestPicture(const QString& path, QImage* picture) {
   if (!QFileInfo(path).isFile()) return QStringLiteral("Not a regular file.");
   if (!file.open(QIODevice::ReadOnly)) return file.errorString();
 #endif
-  QImageReader reader(&file, "bmp");
-  return readTestPicture(reader, picture);
+  return readTestPicture(file, picture);
 }
 
 bool testFolderReadable(const QString& folder) {

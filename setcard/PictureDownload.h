@@ -14,7 +14,7 @@
 #include "libaccess/EntryTable.h"
 #include "setcard/SettingsWorkflow.h"
 
-class QImageReader;
+class QIODevice;
 
 namespace setcard {
 
@@ -41,9 +41,9 @@ constexpr int kMaxPictureSide = 65535;
 // Why a picture of this size is refused; empty when the download accepts it.
 QString pictureSizeProblem(const QSize& size);
 
-// Reads one test picture as a Windows bitmap, refusing one larger than the
-// download accepts before decoding it. Returns the reason on failure.
-QString readTestPicture(QImageReader& reader, QImage* picture);
+// Reads one test picture from `device` as a Windows bitmap, refusing one larger
+// than the download accepts before decoding it. Returns the reason on failure.
+QString readTestPicture(QIODevice& device, QImage* picture);
 
 // Loads the folder entry at `path`; an entry that is not a regular file (a
 // folder, a FIFO, a device) is refused without blocking. Returns the reason on failure.

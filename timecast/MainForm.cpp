@@ -17,7 +17,6 @@
 #include <cmath>
 #include <utility>
 
-
 namespace timecast {
 
 namespace {
@@ -139,10 +138,9 @@ void TFormMain::buildControls() {
   for (int n = 1; n <= kSerialPortCount; ++n) ports << QStringLiteral("COM%1").arg(n);
   cbPort_ = pickList(gbSerial_, "cbPort", ports, 5, QRect(92, 18, 117, 21));
   lblBaud_ = label(gbSerial_, "lblBaud", QStringLiteral("Baud rate"), QRect(12, 48, 76, 13));
-  cbBaud_ = pickList(gbSerial_, "cbBaud",
-                     {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
-                      QStringLiteral("115200")},
-                     2, QRect(92, 44, 117, 21));
+  QStringList rates;
+  for (int32_t rate : kBaudRates) rates << QString::number(rate);
+  cbBaud_ = pickList(gbSerial_, "cbBaud", rates, 2, QRect(92, 44, 117, 21));
   ckSerial_ = checkBox(this, "ckSerial", QStringLiteral("Serial Port"), QRect(16, 30, 86, 17));
 
   gbNet_ = new QGroupBox(this);

@@ -9,9 +9,8 @@ int32_t periodSeconds(int index) {
 }
 
 int32_t baudRateForIndex(int index) {
-  static const int32_t kRates[] = {9600, 19200, 38400, 57600, 115200};
-  if (index < 0 || index >= static_cast<int>(sizeof kRates / sizeof kRates[0])) return 38400;
-  return kRates[index];
+  if (index < 0 || index >= static_cast<int>(kBaudRates.size())) return 38400;
+  return kBaudRates[static_cast<std::size_t>(index)];
 }
 
 int32_t serialPortForIndex(int index) { return index + 1; }

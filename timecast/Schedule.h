@@ -2,6 +2,7 @@
 // widgets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace timecast {
@@ -13,6 +14,9 @@ constexpr int32_t kConnectionSlot = 11;
 // Seconds of the period entry at this index of cbPeriod; 14400 for an index
 // that is not one of 0 to 4 (no selection included).
 int32_t periodSeconds(int index);
+
+// The rates of cbBaud's entries, in list order; the entries show them as plain numbers.
+inline constexpr std::array<int32_t, 5> kBaudRates = {9600, 19200, 38400, 57600, 115200};
 
 // Rate passed for the cbBaud entry at this index; 38400 for any other index.
 int32_t baudRateForIndex(int index);

@@ -221,48 +221,53 @@ void CardsimProcess::readerLoop(int outFd, int errFd) {
   changed_.notify_all();
 }
 
-std::optional<std::string> CardsimProcess::waitForMatch(const std::regex& pattern, Duration timeout, std::size_t from) {
+bool CardsimProcess::waitOverLines(Duration timeout, std::size_t from,
+                                   const std::function<bool(const std::string&)>& stopAt,
+                                   const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock<std::mutex> lock(mutex_);
   std::size_t next = from;
   for (;;) {
     for (; next < lines_.size(); ++next) {
-      if (std::regex_search(lines_[next], pattern)) return lines_[next];
+      if (stopAt(lines_[next])) return true;
     }
-    if (outputClosed_) return std::nullopt;
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && next >= lines_.size()) {
-      return std::nullopt;
-    }
+    if (done && done()) return true;
+    if (outputClosed_) return false;
+    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && next >= lines_.size()) return false;
   }
 }
 
+std::optional<std::string> CardsimProcess::waitForMatch(const std::regex& pattern, Duration timeout, std::size_t from) {
+  std::optional<std::string> found;
+  waitOverLines(timeout, from, [&](const std::string& line) {
+    if (!std::regex_search(line, pattern)) return false;
+    found = line;
+    return true;
+  });
+  return found;
+}
+
 std::optional<std::string> CardsimProcess::waitForLine(const std::string& text, Duration timeout, std::size_t from) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::unique_lock<std::mutex> lock(mutex_);
-  std::size_t next = from;
-  for (;;) {
-    for (; next < lines_.size(); ++next) {
-      if (lines_[next].find(text) != std::string::npos) return lines_[next];
-    }
-    if (outputClosed_) return std::nullopt;
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && next >= lines_.size()) {
-      return std::nullopt;
-    }
-  }
+  std::optional<std::string> found;
+  waitOverLines(timeout, from, [&](const std::string& line) {
+    if (line.find(text) == std::string::npos) return false;
+    found = line;
+    return true;
+  });
+  return found;
 }
 
 std::size_t CardsimProcess::waitForCount(const std::string& text, std::size_t count, Duration timeout,
                                          std::size_t from) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::unique_lock<std::mutex> lock(mutex_);
-  std::size_t next = from, found = 0;
-  for (;;) {
-    for (; next < lines_.size(); ++next) {
-      if (lines_[next].find(text) != std::string::npos) ++found;
-    }
-    if (found >= count || outputClosed_) return found;
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && next >= lines_.size()) return found;
-  }
+  std::size_t found = 0;
+  waitOverLines(
+      timeout, from,
+      [&](const std::string& line) {
+        if (line.find(text) != std::string::npos) ++found;
+        return false;
+      },
+      [&] { return found >= count; });
+  return found;
 }
 
 std::vector<std::string> CardsimProcess::lines() const {

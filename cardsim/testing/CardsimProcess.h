@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -124,6 +125,11 @@ class CardsimProcess {
 
  private:
   void readerLoop(int outFd, int errFd);
+  // The wait behind waitForLine, waitForMatch and waitForCount: hands each stdout line from
+  // index `from` on to `stopAt` as it arrives, until `stopAt` or `done` (asked after each batch
+  // of lines) says so (true), or the output ends or `timeout` passes first (false).
+  bool waitOverLines(Duration timeout, std::size_t from, const std::function<bool(const std::string&)>& stopAt,
+                     const std::function<bool()>& done = {});
   bool reap(bool block);
 
   std::string program_;

@@ -19,7 +19,9 @@
 
 #include "CaseName.h"
 #include "cardsim/testing/CardsimProcess.h"
+#include "cardsim/testing/LoopbackReceiver.h"
 #include "cardsim/testing/RawPort.h"
+#include "libaccess/ControllerLayout.h"
 #include "panelcore/wire/Wire.h"
 
 namespace cardsim::testing {
@@ -32,48 +34,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kAnswerWait = 5000ms;  // generous: the answer normally takes well under a millisecond
 
-// A UDP socket bound to 127.0.0.1 on a free port, for receiving what cardsim sends.
-class UdpReceiver {
- public:
-  UdpReceiver() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int size = 4 << 20;
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-      throw std::runtime_error("cannot bind a receiver");
-    }
-    port_ = ntohs(a.sin_port);
-  }
-  ~UdpReceiver() { close(fd_); }
-  int port() const { return port_; }
-  std::string target() const { return "127.0.0.1:" + std::to_string(port_); }
-
-  struct Datagram {
-    std::vector<uint8_t> bytes;
-    uint16_t fromPort = 0;
-  };
-  // The next datagram within `timeout`.
-  std::optional<Datagram> receive(milliseconds timeout) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
-    uint8_t buffer[2048];
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (n < 0) return std::nullopt;
-    return Datagram{std::vector<uint8_t>(buffer, buffer + n), ntohs(from.sin_port)};
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 void sendUdp(int port, const std::vector<uint8_t>& bytes) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -85,9 +45,9 @@ void sendUdp(int port, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> configBlock(uint8_t address, uint32_t baud) {
-  std::vector<uint8_t> block(80, 0x33);
-  block[21] = address;
-  for (int i = 0; i < 4; ++i) block[28 + i] = static_cast<uint8_t>(baud >> (8 * i));
+  std::vector<uint8_t> block(libaccess::kSysConfigBlockSize, 0x33);
+  libaccess::sysconfig::setCardAddress(block.data(), address);
+  libaccess::sysconfig::setBaudRate(block.data(), baud);
   return block;
 }
 
@@ -392,7 +352,7 @@ TEST_F(CardsimProgram, UdpClockDatagramSetsTheClockAndReportsTheOffset) {
 }
 
 TEST_F(CardsimProgram, ControllersAnnounceThemselvesAndGoSilent) {
-  UdpReceiver receiver;
+  LoopbackReceiver receiver;
   CardsimProcess sim(
       {"--announce", receiver.target(), "--controllers", "3", "--controller",
        "name=Lobby,mac=00-1A-2B-03-04-FF,lan=192.168.1.20,type=3,time=9:5", "--interval", "100", "--start-silent"},
@@ -445,7 +405,7 @@ TEST_F(CardsimProgram, ControllersAnnounceThemselvesAndGoSilent) {
 }
 
 TEST_F(CardsimProgram, SilentAfterStopsTheAnnouncements) {
-  UdpReceiver receiver;
+  LoopbackReceiver receiver;
   CardsimProcess sim(
       {"--announce", receiver.target(), "--controllers", "1", "--interval", "50", "--silent-after", "300", "--quiet"},
       box.environment());
@@ -459,7 +419,7 @@ TEST_F(CardsimProgram, SilentAfterStopsTheAnnouncements) {
 }
 
 TEST_F(CardsimProgram, FloodCyclesThroughDistinctMacsAndReportsItsCount) {
-  UdpReceiver receiver;
+  LoopbackReceiver receiver;
   CardsimProcess sim(
       {"--announce", receiver.target(), "--flood", "20000", "--flood-macs", "50", "--flood-duration", "400", "--quiet"},
       box.environment());

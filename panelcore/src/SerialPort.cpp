@@ -14,19 +14,24 @@
 
 namespace panelcore {
 
+namespace {
+
+// Milliseconds left until the deadline, rounded up, at most a minute: the
+// wait of one poll() or one timed ReadFile/WriteFile.
+int millisecondsUntil(SteadyClock::time_point deadline) {
+  const auto left = deadline - SteadyClock::now();
+  if (left <= SteadyClock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return ms > 60'000 ? 60'000 : static_cast<int>(ms);
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
 
 HANDLE asHandle(void* h) { return static_cast<HANDLE>(h); }
-
-// Milliseconds left until the deadline, rounded up, at most a minute.
-DWORD millisecondsUntil(SteadyClock::time_point deadline) {
-  const auto left = deadline - SteadyClock::now();
-  if (left <= SteadyClock::duration::zero()) return 0;
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return ms > 60'000 ? 60'000 : static_cast<DWORD>(ms);
-}
 
 bool setTimeouts(HANDLE h, DWORD readTotal, DWORD writeTotal) {
   COMMTIMEOUTS t{};
@@ -106,7 +111,7 @@ bool SerialPort::writeAll(const uint8_t* data, std::size_t length, SteadyClock::
   if (!handle_) return false;
   std::size_t done = 0;
   while (done < length) {
-    const DWORD left = millisecondsUntil(deadline);
+    const DWORD left = static_cast<DWORD>(millisecondsUntil(deadline));
     if (left == 0 || !setTimeouts(asHandle(handle_), 0, left)) return false;
     DWORD n = 0;
     if (!WriteFile(asHandle(handle_), data + done, static_cast<DWORD>(length - done), &n, nullptr)) return false;
@@ -120,7 +125,7 @@ SerialPort::ReadResult SerialPort::readSome(uint8_t* buffer, std::size_t capacit
   *got = 0;
   if (!handle_) return ReadResult::Failed;
   for (;;) {
-    const DWORD left = millisecondsUntil(deadline);
+    const DWORD left = static_cast<DWORD>(millisecondsUntil(deadline));
     if (!setTimeouts(asHandle(handle_), left, 0)) return ReadResult::Failed;
     DWORD n = 0;
     if (!ReadFile(asHandle(handle_), buffer, static_cast<DWORD>(capacity), &n, nullptr)) return ReadResult::Failed;
@@ -156,14 +161,6 @@ bool speedFor(int baud, speed_t* speed) {
     default:
       return false;
   }
-}
-
-// Milliseconds left until the deadline, rounded up, for poll().
-int millisecondsUntil(SteadyClock::time_point deadline) {
-  const auto left = deadline - SteadyClock::now();
-  if (left <= SteadyClock::duration::zero()) return 0;
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return ms > 60'000 ? 60'000 : static_cast<int>(ms);
 }
 
 }  // namespace
