@@ -13,6 +13,8 @@ nanoseconds byteTime(uint32_t baud) {
   return nanoseconds(10LL * 1000000000LL / baud);
 }
 
+nanoseconds silenceLimit(uint32_t baud) { return std::max<nanoseconds>(byteTime(baud) * 4, milliseconds(20)); }
+
 std::size_t bytesDue(std::size_t total, MonoTime start, nanoseconds perByte, MonoTime now) {
   if (perByte.count() <= 0) return total;
   if (now < start) return 0;
@@ -23,6 +25,7 @@ std::size_t bytesDue(std::size_t total, MonoTime start, nanoseconds perByte, Mon
 std::vector<LineFrame> Line::receive(const uint8_t* data, std::size_t length, MonoTime now, uint32_t lineBaud,
                                      bool pacing) {
   if (decoder_.buffered() == 0) frameStart_ = now;
+  if (length > 0) lastBytes_ = now;
   decoder_.feed(data, length);
   std::vector<LineFrame> frames;
   while (auto frame = decoder_.next()) {
@@ -38,6 +41,19 @@ std::vector<LineFrame> Line::receive(const uint8_t* data, std::size_t length, Mo
   }
   if (decoder_.buffered() == 0) frameStart_ = now;
   return frames;
+}
+
+std::optional<MonoTime> Line::silenceDeadline(uint32_t lineBaud) const {
+  if (decoder_.buffered() == 0) return std::nullopt;
+  return lastBytes_ + silenceLimit(lineBaud);
+}
+
+std::size_t Line::dropIfSilent(MonoTime now, uint32_t lineBaud) {
+  const auto deadline = silenceDeadline(lineBaud);
+  if (!deadline || now < *deadline) return 0;
+  const std::size_t dropped = decoder_.buffered();
+  decoder_.reset();
+  return dropped;
 }
 
 std::size_t Line::takeDiscarded() {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ std::chrono::nanoseconds byteTime(uint32_t baud);
 // How many of `total` bytes sent one every `perByte` from `start` are fully on the line at `now`
 // (byte i is complete at start + (i + 1) * perByte); all of them when perByte is zero.
 std::size_t bytesDue(std::size_t total, MonoTime start, std::chrono::nanoseconds perByte, MonoTime now);
+
+// How long the bytes of a frame may stop before a card gives the frame up and waits for the next sync
+// byte: four byte times at `baud`, but not less than 20 ms. A pseudo-terminal carries each write at
+// once, so a gap there is the writer's pause (a write of over 2048 bytes goes in two pieces), never the
+// line's; the floor keeps such a pause from cutting a frame.
+std::chrono::nanoseconds silenceLimit(uint32_t baud);
 
 struct LineFrame {
   panelcore::wire::Frame frame;
@@ -46,6 +53,14 @@ class Line {
   // Bytes skipped since the last call (noise, damaged frames); log-worthy when not zero.
   std::size_t takeDiscarded();
 
+  // While an unfinished frame is held: when it is to be given up if no byte comes before then
+  // (the last byte's arrival plus silenceLimit). Nothing while no frame is begun.
+  std::optional<MonoTime> silenceDeadline(uint32_t lineBaud) const;
+  // Gives up the unfinished frame if the line has been silent up to `now` past its deadline, so the
+  // next sync byte starts afresh (a stray header would otherwise hold the line for the 2048 bytes it
+  // announces). Returns the bytes dropped, 0 when the frame is kept.
+  std::size_t dropIfSilent(MonoTime now, uint32_t lineBaud);
+
   // Hands a received frame to every card it addresses. Frames that are answers (bit 7 set, as when a
   // line echoes) and frames no card takes are only logged, into `log`.
   std::vector<CardResult> dispatch(const panelcore::wire::Frame& frame, uint32_t lineBaud, WallTime now,
@@ -56,6 +71,7 @@ class Line {
   std::vector<Card> cards_;
   panelcore::wire::FrameDecoder decoder_;
   MonoTime frameStart_{};
+  MonoTime lastBytes_{};
   std::size_t reportedDiscarded_ = 0;
 };
 

@@ -67,6 +67,7 @@ class Simulator {
   bool openLine(SerialLine& line);
   uint32_t lineBaud(const SerialLine& line) const;
   void readLine(SerialLine& line);
+  void checkSilence(SerialLine& line);
   void process(SerialLine& line, const panelcore::wire::Frame& frame, uint32_t baud);
   void pump(SerialLine& line);
   void dumpPicture(const std::string& port, const StoredPicture& picture);

@@ -278,6 +278,30 @@ TEST_F(CardsimProgram, NoiseOnTheLineIsDiscardedAndTheNextFrameAnswered) {
   EXPECT_TRUE(sim.waitForLine("line COM1 discarded")) << sim.diagnostics();
 }
 
+TEST_F(CardsimProgram, AStrayPartialHeaderIsDroppedWhenTheLineFallsSilent) {
+  // A header announcing 2048 bytes and nothing after it; a card resynchronises once the line is silent.
+  const std::vector<uint8_t> stray = {0xA5, 0x00, 0x01, 0x05, 0x00, 0x08};
+  for (const bool pacing : {false, true}) {
+    std::vector<std::string> args = withPorts({"--card", "COM1:address=0,baud=38400"});
+    if (!pacing) args.push_back("--no-pacing");
+    CardsimProcess sim(args, box.environment());
+    ASSERT_TRUE(sim.start()) << sim.diagnostics();
+    RawPort port(link("COM1"), 38400);
+    port.sendBytes(stray);
+    // Silence far longer than the few byte times a card waits before it gives a frame up.
+    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 3; ++i) {
+      port.send(port.request(0, wire::kGetClock));
+      const auto answer = port.receive(kAnswerWait);
+      ASSERT_TRUE(answer) << "request " << i << " unanswered, pacing " << pacing << "\n" << sim.diagnostics();
+      EXPECT_EQ(answer->command, wire::kGetClock | wire::kAnswerBit);
+    }
+    EXPECT_TRUE(sim.waitForLine("line COM1 dropped 6 bytes of an unfinished frame (the line fell silent)"))
+        << sim.diagnostics();
+    sim.stop();
+  }
+}
+
 // Faults as the program puts them on the line.
 struct WireFault {
   const char* name;

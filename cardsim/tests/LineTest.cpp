@@ -112,6 +112,59 @@ TEST(LineReceive, NoiseAndDamagedFramesAreDiscardedAndTheNextFrameStillDecodes) 
   EXPECT_EQ(line.takeDiscarded(), 0u);  // reported once
 }
 
+TEST(LineTiming, SilenceLimitIsFourByteTimesButNotUnder20Ms) {
+  EXPECT_EQ(silenceLimit(115200), milliseconds(20));
+  EXPECT_EQ(silenceLimit(9600), milliseconds(20));
+  EXPECT_EQ(silenceLimit(1200), byteTime(1200) * 4);  // 33.3 ms
+  EXPECT_EQ(silenceLimit(300), byteTime(300) * 4);
+}
+
+const std::vector<uint8_t> kStrayHeader = {0xA5, 0x00, 0x01, 0x05, 0x00, 0x08};  // announces 2048 bytes
+
+TEST(LineSilence, AnUnfinishedFrameIsGivenUpOnceTheLineFallsSilent) {
+  for (const uint32_t baud : {9600u, 38400u, 115200u}) {
+    Line line("COM1");
+    EXPECT_FALSE(line.silenceDeadline(baud));
+    line.receive(kStrayHeader.data(), kStrayHeader.size(), t0, baud, true);
+    ASSERT_TRUE(line.silenceDeadline(baud));
+    EXPECT_EQ(*line.silenceDeadline(baud), t0 + silenceLimit(baud));
+    EXPECT_EQ(line.dropIfSilent(t0 + silenceLimit(baud) - microseconds(1), baud), 0u) << baud;
+    EXPECT_EQ(line.dropIfSilent(t0 + silenceLimit(baud), baud), kStrayHeader.size()) << baud;
+    EXPECT_FALSE(line.silenceDeadline(baud));
+    // The next request decodes on its own, received by its own bytes' time.
+    const auto request = frameBytes(0, wire::kGetClock);
+    const MonoTime later = t0 + seconds(1);
+    auto frames = line.receive(request.data(), request.size(), later, baud, true);
+    ASSERT_EQ(frames.size(), 1u) << baud;
+    EXPECT_EQ(frames[0].frame.command, wire::kGetClock);
+    EXPECT_EQ(frames[0].receivedAt, later + byteTime(baud) * 8);
+  }
+}
+
+TEST(LineSilence, BytesThatKeepComingHoldTheFrame) {
+  Line line("COM1");
+  const auto bytes = frameBytes(0, wire::kSendSysConfig, std::vector<uint8_t>(80, 7));
+  MonoTime now = t0;
+  // One byte every 15 ms: slow, but never silent for 20 ms.
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    EXPECT_TRUE(line.receive(&bytes[i], 1, now, 115200, false).empty());
+    now += milliseconds(15);
+    EXPECT_EQ(line.dropIfSilent(now, 115200), 0u) << "byte " << i;
+  }
+  const auto frames = line.receive(&bytes.back(), 1, now, 115200, false);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].frame.payload, std::vector<uint8_t>(80, 7));
+}
+
+TEST(LineSilence, WithoutTheSilenceTheStrayHeaderSwallowsTheNextRequest) {
+  // The contrast: bytes that follow within the limit belong to the frame the header began.
+  Line line("COM1");
+  line.receive(kStrayHeader.data(), kStrayHeader.size(), t0, 38400, false);
+  const auto request = frameBytes(0, wire::kGetClock);
+  EXPECT_TRUE(line.receive(request.data(), request.size(), t0 + milliseconds(5), 38400, false).empty());
+  EXPECT_EQ(line.dropIfSilent(t0 + milliseconds(10), 38400), 0u);
+}
+
 TEST(LineDispatch, BroadcastReachesEveryCardAndNoneAnswers) {
   Line line("COM2");
   line.addCard(card("COM2", 0, 38400));
