@@ -261,7 +261,21 @@ Handled Card::handlePicture(const wire::Frame& frame) {
   if (setup_.faults.refusePictures.count(chunk->number) != 0) {
     return nak(frame, wire::kNakRefused, detail + ", fault refuse-picture");
   }
+  if (chunk->number > kMaxPictureNumber) {
+    return nak(frame, wire::kNakRefused,
+               "picture number " + std::to_string(chunk->number) + " beyond the card's 0.." +
+                   std::to_string(kMaxPictureNumber));
+  }
+  if (chunk->total == 0) return nak(frame, wire::kNakBadLength, detail + ", an empty picture");
   if (chunk->offset == 0) {
+    // The room a picture of this number already takes is given up when the new one is stored.
+    const auto old = pictures_.find(chunk->number);
+    const std::size_t held = pictureBytes_ - (old == pictures_.end() ? 0 : old->second.size());
+    if (held + chunk->total > kPictureStoreBytes) {
+      return nak(frame, wire::kNakRefused,
+                 detail + ", does not fit: the store holds " + std::to_string(held) + " of " +
+                     std::to_string(kPictureStoreBytes) + " bytes");
+    }
     assembly_ = Assembly{chunk->number, chunk->total, {}};
   } else if (!assembly_ || assembly_->number != chunk->number || assembly_->total != chunk->total ||
              chunk->offset > assembly_->bytes.size()) {
@@ -275,7 +289,9 @@ Handled Card::handlePicture(const wire::Frame& frame) {
   if (assembly_->bytes.size() == assembly_->total) {
     // The assembly stays, so a repeat of the last chunk is answered (and stored) again.
     StoredPicture picture{assembly_->number, assembly_->bytes};
-    pictures_[picture.number] = picture.bytes;
+    std::vector<uint8_t>& slot = pictures_[picture.number];
+    pictureBytes_ = pictureBytes_ - slot.size() + picture.bytes.size();
+    slot = picture.bytes;
     h.log.push_back("card " + setup_.port + " PICTURE number=" + std::to_string(picture.number) +
                     " bytes=" + std::to_string(picture.bytes.size()) + " crc32=" + hex32(crc32(picture.bytes)));
     h.picture = std::move(picture);

@@ -23,6 +23,11 @@ bool isSupportedBaud(uint32_t baud);
 
 constexpr uint8_t kMaxCardAddress = 254;
 
+// A card's picture store: pictures numbered 0..kMaxPictureNumber, together at most
+// kPictureStoreBytes (the test page sends numbers 4..650, each picture at most 1164 bytes).
+constexpr uint16_t kMaxPictureNumber = 1023;
+constexpr std::size_t kPictureStoreBytes = 4u << 20;
+
 // Faults a card can be told to show. Several may be combined.
 struct Faults {
   bool noAnswer = false;                   // hears nothing, does nothing (a dead card)
@@ -118,6 +123,7 @@ class Card {
   std::optional<std::array<uint8_t, libaccess::kSysConfigBlockSize>> pending_;
   std::optional<Assembly> assembly_;
   std::map<uint16_t, std::vector<uint8_t>> pictures_;
+  std::size_t pictureBytes_ = 0;  // of all pictures_ together
 };
 
 }  // namespace cardsim

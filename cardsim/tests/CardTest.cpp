@@ -472,8 +472,82 @@ INSTANTIATE_TEST_SUITE_P(
                      {chunk(4, 4, 0, {1, 2}), chunk(4, 3, 0, {7, 8}), chunk(4, 3, 2, {9})},
                      {0x85, 0x85, 0x85},
                      {{7, 8, 9}}},
-        SequenceCase{"empty picture", {chunk(4, 0, 0, {})}, {0x85}, {{}}}),
+        SequenceCase{"empty picture", {chunk(4, 0, 0, {})}, {wire::kNak}, std::nullopt},
+        SequenceCase{"empty picture over a stored one keeps it",
+                     {chunk(4, 2, 0, {1, 2}), chunk(4, 0, 0, {})},
+                     {0x85, wire::kNak},
+                     {{1, 2}}}),
     CaseName());
+
+// Sends a whole picture of `size` bytes as picture `number`; the answer to its first chunk that was not
+// an acknowledgement, or the last acknowledgement.
+Handled sendPicture(Card& card, uint16_t number, std::size_t size, uint8_t fill = 0x5A) {
+  Handled h;
+  for (std::size_t offset = 0; offset < size; offset += wire::kMaxChunkData) {
+    const std::size_t n = std::min(wire::kMaxChunkData, size - offset);
+    h = card.handle(request(0, wire::kPictureChunk,
+                            chunk(number, static_cast<uint16_t>(size), static_cast<uint16_t>(offset),
+                                  std::vector<uint8_t>(n, fill))),
+                    38400, kNow);
+    if (!h.reply || decodeReply(*h.reply)->command != (wire::kPictureChunk | wire::kAnswerBit)) return h;
+  }
+  return h;
+}
+
+std::size_t storeBytes(const Card& card) {
+  std::size_t total = 0;
+  for (const auto& [number, bytes] : card.pictures()) total += bytes.size();
+  return total;
+}
+
+TEST(Card, PictureNumbersBeyondTheCardsAreRefused) {
+  Card card(setup(0));
+  for (const uint16_t number : {0, 4, 650, static_cast<int>(kMaxPictureNumber)}) {
+    const Handled h = sendPicture(card, number, 10);
+    EXPECT_EQ(decodeReply(*h.reply)->command, 0x85) << number;
+    EXPECT_TRUE(h.picture) << number;
+  }
+  for (const uint16_t number : {static_cast<int>(kMaxPictureNumber) + 1, 3000, 65535}) {
+    const Handled h = sendPicture(card, number, 10);
+    const auto answer = decodeReply(*h.reply);
+    EXPECT_EQ(answer->command, wire::kNak) << number;
+    EXPECT_EQ(answer->payload, std::vector<uint8_t>{wire::kNakRefused}) << number;
+    EXPECT_NE(h.log.back().find("-> nak refused (picture number " + std::to_string(number) + " beyond the card's 0.." +
+                                std::to_string(kMaxPictureNumber) + ")"),
+              std::string::npos)
+        << h.log.back();
+    EXPECT_EQ(card.pictures().count(number), 0u);
+  }
+  EXPECT_EQ(card.pictures().size(), 4u);
+}
+
+TEST(Card, TheStoreHoldsNoMoreThanACardCould) {
+  Card card(setup(0));
+  // 64 KiB pictures under 200 distinct numbers: they used to be kept, all 13 MB of them.
+  std::size_t accepted = 0;
+  for (uint16_t number = 4; number < 204; ++number) {
+    const Handled h = sendPicture(card, number, 65535);
+    if (h.picture) {
+      ++accepted;
+      continue;
+    }
+    const auto answer = decodeReply(*h.reply);
+    EXPECT_EQ(answer->command, wire::kNak) << number;
+    EXPECT_EQ(answer->payload, std::vector<uint8_t>{wire::kNakRefused}) << number;
+    EXPECT_NE(h.log.back().find("does not fit"), std::string::npos) << h.log.back();
+  }
+  EXPECT_EQ(accepted, kPictureStoreBytes / 65535);
+  EXPECT_LE(storeBytes(card), kPictureStoreBytes);
+  EXPECT_EQ(card.pictures().size(), accepted);
+  // Full, a picture still replaces one of its own number, and a smaller one fits where a larger went.
+  const Handled again = sendPicture(card, 4, 65535, 0x11);
+  ASSERT_TRUE(again.picture);
+  EXPECT_EQ(card.pictures().at(4), std::vector<uint8_t>(65535, 0x11));
+  EXPECT_TRUE(sendPicture(card, 5, 1000).picture);
+  EXPECT_TRUE(sendPicture(card, 300, 60000).picture);  // into the room picture 5 gave up
+  EXPECT_FALSE(sendPicture(card, 301, 65535).picture);
+  EXPECT_LE(storeBytes(card), kPictureStoreBytes);
+}
 
 TEST(Card, Crc32MatchesTheStandardCheckValue) {
   const std::string text = "123456789";
