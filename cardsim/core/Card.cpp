@@ -202,6 +202,12 @@ Handled Card::handleSetClock(const wire::Frame& frame, WallTime now) {
   }
   const auto instant = fromClockRecord(*record);
   if (!instant) return nak(frame, wire::kNakRefused, "not a local time");
+  // A clock in the record's last year would run into a year the card cannot show.
+  if (record->year >= kLastRecordYear) {
+    return nak(frame, wire::kNakRefused,
+               "a clock in " + std::to_string(record->year) + " cannot be carried past the end of " +
+                   std::to_string(kLastRecordYear));
+  }
   clockOffset_ = duration_cast<microseconds>(*instant - now);
   Handled h = answered(frame, {});
   h.log.push_back("clock " + setup_.port + " addr=" + std::to_string(setup_.address) +

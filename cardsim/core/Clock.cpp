@@ -13,8 +13,12 @@ panelcore::wire::ClockRecord toClockRecord(WallTime t) {
   const std::time_t epochSeconds = WallClock::to_time_t(time_point_cast<WallClock::duration>(whole));
   std::tm local{};
   localtime_r(&epochSeconds, &local);
+  // Outside the record's years the nearest end: moving only the year would give a date a year (or
+  // more) away from the instant.
+  if (local.tm_year + 1900 > kLastRecordYear) return {kLastRecordYear, 12, 31, 23, 59, 59, 999};
+  if (local.tm_year + 1900 < kFirstRecordYear) return {kFirstRecordYear, 1, 1, 0, 0, 0, 0};
   panelcore::wire::ClockRecord r;
-  r.year = std::min(std::max(local.tm_year + 1900, 2000), 2255);
+  r.year = local.tm_year + 1900;
   r.month = local.tm_mon + 1;
   r.day = local.tm_mday;
   r.hour = local.tm_hour;

@@ -14,7 +14,12 @@ using WallTime = WallClock::time_point;
 using MonoClock = std::chrono::steady_clock;
 using MonoTime = MonoClock::time_point;
 
-// The local time of `t` as a clock record (milliseconds truncated). Years outside 2000..2255 are clamped.
+// The years a clock record can hold.
+constexpr int kFirstRecordYear = 2000;
+constexpr int kLastRecordYear = 2255;
+
+// The local time of `t` as a clock record (milliseconds truncated). An instant before 2000 gives
+// 2000-01-01 00:00:00.000, one after 2255 gives 2255-12-31 23:59:59.999.
 panelcore::wire::ClockRecord toClockRecord(WallTime t);
 // The instant a clock record denotes in local time; nothing for an impossible record.
 std::optional<WallTime> fromClockRecord(const panelcore::wire::ClockRecord& record);

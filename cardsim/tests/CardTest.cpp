@@ -242,6 +242,72 @@ TEST(Card, ClockSetMovesTheCardClockAndGetClockReadsIt) {
   EXPECT_EQ(record->millisecond, expected.millisecond);
 }
 
+std::vector<uint8_t> recordPayload(const wire::ClockRecord& r) {
+  std::vector<uint8_t> out(libaccess::kClockRecordSize);
+  wire::encodeClock(r, out.data());
+  return out;
+}
+
+// The clock record the card answers a GET_CLOCK with at `when`.
+std::optional<wire::ClockRecord> readCardClock(Card& card, WallTime when) {
+  const Handled h = card.handle(request(0, wire::kGetClock), 38400, when);
+  if (!h.reply) return std::nullopt;
+  const auto answer = decodeReply(*h.reply);
+  if (!answer) return std::nullopt;
+  return wire::decodeClock(answer->payload.data(), answer->payload.size());
+}
+
+TEST(Card, ClockCarriesTheYearChangeForward) {
+  Card card(setup(0));
+  const Handled set =
+      card.handle(request(0, wire::kSetClock, recordPayload({2026, 12, 31, 23, 59, 59, 0})), 38400, kNow);
+  ASSERT_TRUE(set.reply);
+  EXPECT_EQ(decodeReply(*set.reply)->command, 0x82);
+  const struct {
+    milliseconds after;
+    wire::ClockRecord expected;
+  } reads[] = {
+      {milliseconds(999), {2026, 12, 31, 23, 59, 59, 999}},
+      {milliseconds(1000), {2027, 1, 1, 0, 0, 0, 0}},
+      {milliseconds(1500), {2027, 1, 1, 0, 0, 0, 500}},
+      {hours(24) + milliseconds(1000), {2027, 1, 2, 0, 0, 0, 0}},
+  };
+  for (const auto& r : reads) {
+    const auto got = readCardClock(card, kNow + r.after);
+    ASSERT_TRUE(got) << r.after.count();
+    EXPECT_EQ(
+        std::vector<int>({got->year, got->month, got->day, got->hour, got->minute, got->second, got->millisecond}),
+        std::vector<int>({r.expected.year, r.expected.month, r.expected.day, r.expected.hour, r.expected.minute,
+                          r.expected.second, r.expected.millisecond}))
+        << r.after.count() << " ms after the set";
+  }
+}
+
+TEST(Card, AClockItCouldNotCarryPastTheYearsEndIsRefused) {
+  // The record's year ends at 2255: a clock in that year could not be carried into the next.
+  const wire::ClockRecord refused[] = {{2255, 12, 31, 23, 59, 59, 999}, {2255, 1, 1, 0, 0, 0, 0}};
+  for (const wire::ClockRecord& r : refused) {
+    Card card(setup(0));
+    const Handled h = card.handle(request(0, wire::kSetClock, recordPayload(r)), 38400, kNow);
+    ASSERT_TRUE(h.reply);
+    const auto answer = decodeReply(*h.reply);
+    EXPECT_EQ(answer->command, wire::kNak) << r.month;
+    EXPECT_EQ(answer->payload, std::vector<uint8_t>{wire::kNakRefused});
+    EXPECT_NE(h.log.back().find("cannot be carried past the end of 2255"), std::string::npos) << h.log.back();
+    EXPECT_EQ(card.clockOffset(), microseconds(0)) << "the clock moved";
+  }
+  // The last year the card carries forward.
+  Card card(setup(0));
+  const Handled h =
+      card.handle(request(0, wire::kSetClock, recordPayload({2254, 12, 31, 23, 59, 59, 999})), 38400, kNow);
+  EXPECT_EQ(decodeReply(*h.reply)->command, 0x82);
+  const auto next = readCardClock(card, kNow + milliseconds(1));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->year, 2255);
+  EXPECT_EQ(next->month, 1);
+  EXPECT_EQ(next->day, 1);
+}
+
 // ---- Faults ----------------------------------------------------------------------
 
 struct FaultCase {

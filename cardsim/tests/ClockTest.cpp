@@ -40,6 +40,29 @@ TEST(Clock, ImpossibleRecordsAreRefused) {
   EXPECT_TRUE(fromClockRecord(r));
 }
 
+TEST(Clock, AnInstantBeyondTheRecordsYearsHoldsAtTheNearestEnd) {
+  const auto last = fromClockRecord({2255, 12, 31, 23, 59, 59, 999});
+  const auto first = fromClockRecord({2000, 1, 1, 0, 0, 0, 0});
+  ASSERT_TRUE(last && first);
+  const struct {
+    WallTime t;
+    panelcore::wire::ClockRecord expected;
+  } cases[] = {
+      {*last, {2255, 12, 31, 23, 59, 59, 999}},
+      {*last + milliseconds(1), {2255, 12, 31, 23, 59, 59, 999}},  // not 2255-01-01
+      {*last + hours(24 * 40), {2255, 12, 31, 23, 59, 59, 999}},   // not 2255-02-09
+      {*first, {2000, 1, 1, 0, 0, 0, 0}},
+      {*first - milliseconds(1), {2000, 1, 1, 0, 0, 0, 0}},  // not 2000-12-31
+      {*first - hours(24 * 200), {2000, 1, 1, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto r = toClockRecord(c.t);
+    EXPECT_EQ(std::vector<int>({r.year, r.month, r.day, r.hour, r.minute, r.second, r.millisecond}),
+              std::vector<int>({c.expected.year, c.expected.month, c.expected.day, c.expected.hour, c.expected.minute,
+                                c.expected.second, c.expected.millisecond}));
+  }
+}
+
 TEST(Clock, MillisecondsAreFormattedWithThreeDecimalsAndSign) {
   EXPECT_EQ(formatMilliseconds(microseconds(412)), "0.412");
   EXPECT_EQ(formatMilliseconds(microseconds(-3000)), "-3.000");
