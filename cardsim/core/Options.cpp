@@ -371,7 +371,8 @@ Serial cards:
                              any-baud          answers whatever speed the line is set to
                            (each fault may also be written fault=NAME)
   --ports DIR              folder for the COMn links (default $PANELCORE_PORTS, else
-                           $XDG_RUNTIME_DIR/panelcore/ports)
+                           $XDG_RUNTIME_DIR/panelcore/ports); one cardsim holds it at a time
+                           and replaces links that an ended one left there
   --no-pacing              answer at once; by default a card takes 10 bits a byte at its baud
                            rate to receive a frame and to send its answer
   --dump-pictures DIR      write each picture received to DIR/COMn-NUMBER.bin

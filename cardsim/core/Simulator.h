@@ -3,6 +3,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,7 @@ class Simulator {
   void logAll(const std::vector<std::string>& lines);
   void at(MonoTime when, std::function<void()> action);
 
+  bool lockPortsFolder();
   bool openLine(SerialLine& line);
   uint32_t lineBaud(const SerialLine& line) const;
   void readLine(SerialLine& line);
@@ -91,6 +93,8 @@ class Simulator {
   sockaddr_in announceTarget_{};
   int floodFd_ = -1;
   int signalFd_ = -1;
+  int portsLockFd_ = -1;   // the ports folder, locked while this simulator runs
+  mode_t fileMask_ = 022;  // the process's umask, for the mode of dumped pictures
   bool silent_ = false;
   bool stop_ = false;
   bool flooding_ = false;

@@ -1,6 +1,7 @@
 // The cardsim program end to end: real pseudo-terminals and loopback UDP, driven by a raw client
 // built on the wire codec.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -99,14 +101,86 @@ TEST_F(CardsimProgram, LiveLinkOfAnotherSimulatorIsLeftAlone) {
   CardsimProcess first(withPorts({"--card", "COM1"}), box.environment());
   ASSERT_TRUE(first.start()) << first.diagnostics();
   const auto target = fs::read_symlink(link("COM1"));
-  CardsimProcess second(withPorts({"--card", "COM1"}), box.environment());
-  ASSERT_TRUE(second.launch());
-  const auto status = second.waitForExit();
+  // While a live simulator holds the folder, a second one refuses, whatever port it asks for.
+  for (const char* port : {"COM1", "COM2"}) {
+    CardsimProcess second(withPorts({"--card", port}), box.environment());
+    ASSERT_TRUE(second.launch());
+    const auto status = second.waitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_NE(second.stderrText().find("another cardsim is running on the ports folder " + box.portsDir()),
+              std::string::npos)
+        << second.diagnostics();
+    EXPECT_EQ(fs::read_symlink(link("COM1")), target);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link("COM2"))));
+    EXPECT_TRUE(first.running());
+  }
+}
+
+// A pseudo-terminal held by the test; its name is that of the other side.
+struct HeldTerminal {
+  HeldTerminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char text[128];
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 && ptsname_r(master, text, sizeof text) == 0)
+      name = text;
+  }
+  ~HeldTerminal() {
+    if (master >= 0) close(master);
+  }
+  HeldTerminal(const HeldTerminal&) = delete;
+  HeldTerminal& operator=(const HeldTerminal&) = delete;
+  int master = -1;
+  std::string name;
+};
+
+TEST_F(CardsimProgram, LinksOfAKilledSimulatorAreReplacedEvenWhenItsTerminalIsTakenAgain) {
+  CardsimProcess first(withPorts({"--card", "COM1", "--no-pacing"}), box.environment());
+  ASSERT_TRUE(first.start()) << first.diagnostics();
+  const std::string oldTarget = fs::read_symlink(link("COM1")).string();
+  ASSERT_TRUE(first.sendSignal(SIGKILL));
+  ASSERT_TRUE(first.waitForExit());
+  // The kernel hands out the lowest free terminal number, so another program soon gets the killed
+  // simulator's: take terminals until this test has it (other tests may take some meanwhile).
+  std::vector<std::unique_ptr<HeldTerminal>> taken;
+  bool reused = false;
+  for (int i = 0; i < 32 && !reused; ++i) {
+    taken.push_back(std::make_unique<HeldTerminal>());
+    reused = taken.back()->name == oldTarget;
+  }
+  std::printf("terminal %s %s\n", oldTarget.c_str(), reused ? "taken again by the test" : "taken by someone else");
+
+  CardsimProcess second(withPorts({"--card", "COM1", "--no-pacing"}), box.environment());
+  ASSERT_TRUE(second.start()) << second.diagnostics();
+  EXPECT_NE(fs::read_symlink(link("COM1")).string(), oldTarget);
+  RawPort port(link("COM1"), 38400);
+  port.send(port.request(0, wire::kGetClock));
+  EXPECT_TRUE(port.receive(kAnswerWait)) << second.diagnostics();
+}
+
+TEST_F(CardsimProgram, ALinkToAnotherProgramsTerminalIsReplacedWhenNoSimulatorHoldsTheFolder) {
+  const HeldTerminal other;
+  ASSERT_FALSE(other.name.empty());
+  fs::create_symlink(other.name, link("COM3"));
+  CardsimProcess sim(withPorts({"--card", "COM3", "--no-pacing"}), box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  const std::string target = fs::read_symlink(link("COM3")).string();
+  EXPECT_NE(target, other.name);
+  EXPECT_EQ(target.rfind("/dev/pts/", 0), 0u) << target;
+}
+
+TEST_F(CardsimProgram, AFileThatIsNotALinkIsLeftAlone) {
+  std::ofstream(link("COM4")) << "not a link";
+  CardsimProcess sim(withPorts({"--card", "COM4"}), box.environment());
+  ASSERT_TRUE(sim.launch());
+  const auto status = sim.waitForExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(WEXITSTATUS(*status), 1);
-  EXPECT_NE(second.stderrText().find("COM1 exists already"), std::string::npos) << second.diagnostics();
-  EXPECT_EQ(fs::read_symlink(link("COM1")), target);
-  EXPECT_TRUE(first.running());
+  EXPECT_NE(sim.stderrText().find("COM4 exists already and is not a link"), std::string::npos) << sim.diagnostics();
+  std::ifstream in(link("COM4"));
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "not a link");
 }
 
 TEST_F(CardsimProgram, DanglingLinkFromAKilledRunIsReplaced) {
@@ -245,6 +319,42 @@ TEST_F(CardsimProgram, PictureIsStoredLoggedAndDumped) {
   std::ifstream file(dump + "/COM2-9.bin", std::ios::binary);
   const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(stored, picture);
+}
+
+TEST_F(CardsimProgram, APictureThatCannotBeDumpedLeavesNoEmptyFileAndKeepsTheEarlierOne) {
+  const std::string dump = box.root() + "/pictures";
+  fs::create_directories(dump);
+  const std::string earlier = "an earlier picture 9";
+  std::ofstream(dump + "/COM2-9.bin", std::ios::binary) << earlier;
+  // No file may grow past 0 bytes: every write of a dump fails (EFBIG), as on a full disk.
+  CardsimProcess sim({"--fsize=0", defaultCardsimPath(), "--ports", box.portsDir(), "--card",
+                      "COM2:address=1,baud=115200", "--no-pacing", "--dump-pictures", dump},
+                     box.environment(), "prlimit");
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  RawPort port(link("COM2"), 115200);
+  for (const uint16_t number : {9, 10}) {
+    wire::PictureChunk chunk{number, 3000, 0, std::vector<uint8_t>(2000, 0x42)};
+    port.send(port.request(1, wire::kPictureChunk, wire::encodePictureChunk(chunk)));
+    ASSERT_TRUE(port.receive(kAnswerWait)) << sim.diagnostics();
+    chunk.offset = 2000;
+    chunk.data.assign(1000, 0x43);
+    port.send(port.request(1, wire::kPictureChunk, wire::encodePictureChunk(chunk)));
+    const auto answer = port.receive(kAnswerWait);
+    ASSERT_TRUE(answer) << sim.diagnostics();
+    EXPECT_EQ(answer->command, wire::kPictureChunk | wire::kAnswerBit);
+    ASSERT_TRUE(sim.waitForLine("PICTURE number=" + std::to_string(number) + " bytes=3000")) << sim.diagnostics();
+  }
+  const std::string reason = "cannot write " + dump + "/COM2-10.bin";
+  for (int i = 0; i < 100 && sim.stderrText().find(reason) == std::string::npos; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_NE(sim.stderrText().find("cannot write " + dump + "/COM2-9.bin"), std::string::npos) << sim.diagnostics();
+  EXPECT_NE(sim.stderrText().find(reason), std::string::npos) << sim.diagnostics();
+  EXPECT_TRUE(sim.running()) << sim.diagnostics();
+  std::ifstream in(dump + "/COM2-9.bin", std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, earlier) << "the earlier picture was lost";
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dump)) files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"COM2-9.bin"}) << "no empty or half-written file is left";
 }
 
 TEST_F(CardsimProgram, BroadcastClockSetReachesEveryCardOnTheLineAndNoneAnswers) {
