@@ -220,9 +220,10 @@ TEST_F(LibrarySerialLink, FramesCarryTheCardAddressAndSetLedNumChangesIt) {
 TEST_F(LibrarySerialLink, ClockSetCarriesTheHostLocalTimeOfTheSend) {
   peer.setResponder([](const wire::Frame& f) { return Replies{PtyPeer::answer(f)}; });
   ASSERT_EQ(PX_ComInitial(kSlot, kPort, 57600, 1, 0, 3), kOpened);
-  const std::time_t before = std::time(nullptr);
+  // The fine clock, as the library reads it: time() may lag it by a tick at a second's edge.
+  const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   ASSERT_NE(PX_SetClock(kSlot), 0);
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   const auto frames = peer.received();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].command, wire::kSetClock);
