@@ -80,6 +80,21 @@ function(kt_add_qtest target)
     ENVIRONMENT "${KT_TEST_ENV}")
 endfunction()
 
+# kt_add_qtest_run(<target> NAME name LABEL label [ENV var=value...] [ARGS arg...]):
+# one more run of a Qt Test binary, with its own environment and arguments
+# (test functions, function:tag).
+function(kt_add_qtest_run target)
+  cmake_parse_arguments(ARG "" "NAME;LABEL" "ENV;ARGS" ${ARGN})
+  if(WIN32)
+    add_test(NAME ${ARG_NAME}
+      COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-qtest ${KT_WINEPREFIX} $<TARGET_FILE:${target}> ${ARG_ARGS})
+  else()
+    add_test(NAME ${ARG_NAME} COMMAND ${target} ${ARG_ARGS})
+  endif()
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120
+    ENVIRONMENT "${KT_TEST_ENV};${ARG_ENV}")
+endfunction()
+
 # Fuzz build (clang): every library of ours is instrumented for coverage and
 # checked by AddressSanitizer and UndefinedBehaviorSanitizer.
 if(KT_FUZZ)

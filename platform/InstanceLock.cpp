@@ -30,7 +30,13 @@ QString instanceLockFileName(const QString& name) {
 }
 
 InstanceLock::InstanceLock(const QString& name, const QString& folder) {
+#ifdef _WIN32
+  // Qt's runtime folder on Windows is the user's home folder; the per-user
+  // temporary folder keeps the marker out of sight.
+  QString dir = folder.isEmpty() ? QDir::tempPath() : folder;
+#else
   QString dir = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : folder;
+#endif
   if (dir.isEmpty()) dir = QDir::tempPath();
   path_ = QDir(dir).filePath(instanceLockFileName(name));
 }

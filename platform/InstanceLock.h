@@ -13,7 +13,9 @@ namespace platform {
 class InstanceLock {
  public:
   // `folder` empty: the runtime folder ($XDG_RUNTIME_DIR, else Qt's per-user
-  // fallback). The file is "<name>-<user id>.lock" in it.
+  // fallback); on Windows the user's temporary folder (%TEMP%). The file is
+  // "<name>-<user id>.lock" in it. On Windows a lock left by a killed holder
+  // is taken over because its process id no longer runs.
   explicit InstanceLock(const QString& name, const QString& folder = QString());
   ~InstanceLock();  // releases the lock if it is held
   InstanceLock(const InstanceLock&) = delete;

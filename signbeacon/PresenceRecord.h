@@ -36,16 +36,19 @@ const char* ansiCodePageForLanguage(const std::string& languageId);
 const char* systemNameCodePage();
 
 // Decodes controller names in one code page. Stateless between names.
+// On Windows a "windows-NNN" code page (and GBK, Big5) is decoded by the system
+// (MultiByteToWideChar), as Qt there has no decoder of its own for most of them.
 class NameDecoder {
  public:
   explicit NameDecoder(const char* codePage);
   const char* codePage() const { return codePage_; }
-  bool isValid() const { return decoder_.isValid(); }
+  bool isValid() const;
   QString decode(const uint8_t* bytes, int length);
 
  private:
   const char* codePage_;
   QStringDecoder decoder_;
+  unsigned windowsCodePage_ = 0;  // Windows: the code page the system decodes in; 0: Qt's decoder
 };
 
 // Type name of a code: 0 "Vantrixel", 1 "QSR1900", 3 "KT5200", others empty.

@@ -28,6 +28,9 @@ bool isTypedNumber(const QString& text) {
 TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) { lineEdit()->setMaxLength(kMaxDigits + 1); }
 
 QValidator::State TSpinEdit::validate(QString& text, int& pos) const {
+  // Digits only, whatever the locale's group separator (QSpinBox takes "4000."
+  // where the separator is a full stop).
+  if (!text.trimmed().isEmpty() && !isTypedNumber(text.trimmed())) return QValidator::Invalid;
   const QValidator::State state = QSpinBox::validate(text, pos);
   if (state != QValidator::Invalid) return state;
   // A number beyond the range may be typed; it is brought into range when taken.

@@ -22,6 +22,7 @@
 #include "platform/core/LanguageId.h"
 #include "platform/testing/FakeTray.h"
 #include "platform/testing/RecordingDialogs.h"
+#include "platform/testing/StartLocale.h"
 #include "signbeacon/AskExit.h"
 #include "signbeacon/MainDlg.h"
 #include "signbeacon/PresenceModel.h"
@@ -161,7 +162,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(rig.dialogs.exitRequests, 1);
     QVERIFY(!QFileInfo::exists(rig.settingsPath));  // written only when the window goes
     rig.window.reset();
-    const QByteArray text = readFile(rig.settingsPath);
+    const QByteArray text = readFile(rig.settingsPath).replace("\r\n", "\n");  // lines end in CR LF on Windows
     QVERIFY2(text.contains("UDPPort=30000\n") && text.contains("LifeCycle=35\n"), text.constData());
   }
 
@@ -356,7 +357,7 @@ class MainWindowTest : public QObject {
     // Accepted values reach the store only at the end of the run.
     QVERIFY(!QFileInfo::exists(rig.settingsPath));
     rig.window.reset();
-    const QByteArray text = readFile(rig.settingsPath);
+    const QByteArray text = readFile(rig.settingsPath).replace("\r\n", "\n");
     QVERIFY2(text.contains("UDPPort=2008\n") && text.contains("LifeCycle=10\n"), text.constData());
   }
 
@@ -574,6 +575,7 @@ class MainWindowTest : public QObject {
   }
 
   void exitQuestionLooksAsDesigned() {
+    KT_SKIP_UNLESS_STARTED_IN("zh_CN.UTF-8");
     Rig rig;
     qputenv("LC_ALL", "zh_CN.UTF-8");
     TFrmMain& w = rig.make(false);
@@ -798,6 +800,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, family);
     QFETCH(int, pixelSize);
     QFETCH(QString, codePage);
+    KT_SKIP_UNLESS_STARTED_IN(locale);
     qputenv("LC_ALL", locale);
     Rig rig;
     TFrmMain& w = rig.make();
@@ -824,6 +827,9 @@ class MainWindowTest : public QObject {
   }
 
   void clientWidthDiffersBetweenTheFontCases() {
+#ifdef Q_OS_WIN
+    QSKIP("two locales in one process: Windows fixes the locale at the start");
+#endif
     QSet<int> widths;
     for (const char* locale : {"zh_CN.UTF-8", "en_US.UTF-8"}) {
       qputenv("LC_ALL", locale);
@@ -852,6 +858,7 @@ class MainWindowTest : public QObject {
     QFETCH(QByteArray, locale);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
+    KT_SKIP_UNLESS_STARTED_IN(locale);
     qputenv("LC_ALL", locale);
     Rig rig;
     rig.table.records = {makeRecord({1, 2, 3, 4, 5, 6}, {1, 1, 1, 1}, bytes.constData(), 3, {2, 2, 2, 2}, 5, 1, 2)};
@@ -863,6 +870,7 @@ class MainWindowTest : public QObject {
   }
 
   void gbkNameShowsUnderChinesePrc() {
+    KT_SKIP_UNLESS_STARTED_IN("zh_CN.UTF-8");
     qputenv("LC_ALL", "zh_CN.UTF-8");
     Rig rig;
     rig.table.records = {makeRecord({1, 2, 3, 4, 5, 6}, {1, 1, 1, 1}, "\xC4\xE3\xBA\xC3", 3, {2, 2, 2, 2}, 5, 1, 2)};

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "platform/core/LanguageId.h"
+#include "platform/testing/StartLocale.h"
 #include "signbeacon/PresenceRecord.h"
 #include "signbeacon/testing/FakeServerTable.h"
 
@@ -218,6 +219,7 @@ class PresenceFormatTest : public QObject {
     for (const auto& [locale, codePage] :
          {std::pair{"ja_JP.UTF-8", "windows-932"}, std::pair{"ru_RU.UTF-8", "windows-1251"},
           std::pair{"en_US.UTF-8", "windows-1252"}}) {
+      if (!platform::testing::startedInLocale(locale)) continue;
       qputenv("LC_ALL", locale);
       QCOMPARE(QString::fromLatin1(systemNameCodePage()), QString::fromLatin1(codePage));
     }
