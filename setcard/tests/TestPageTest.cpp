@@ -1,10 +1,14 @@
 // The hidden test page over a recording entry table and recording dialogs:
 // the download of a folder of bitmaps and the test text.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +75,19 @@ int indexOf(const Call& call) {
 // in the order the directory itself returns them.
 QStringList directoryOrder(const QString& folder) {
   QStringList out;
+#ifdef _WIN32
+  WIN32_FIND_DATAW entry;
+  const std::wstring pattern = QDir::toNativeSeparators(folder + QStringLiteral("/*.bmp")).toStdWString();
+  HANDLE find = ::FindFirstFileW(pattern.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return out;
+  do {
+    // The system's pattern also matches short names and "*.bmpx": only a real ".bmp" end counts.
+    const QString name = QString::fromWCharArray(entry.cFileName);
+    if (name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) out << name;
+  } while (::FindNextFileW(find, &entry));
+  ::FindClose(find);
+  return out;
+#else
   DIR* dir = opendir(QFile::encodeName(folder).constData());
   if (!dir) return out;
   while (dirent* e = readdir(dir)) {
@@ -79,6 +96,7 @@ QStringList directoryOrder(const QString& folder) {
   }
   closedir(dir);
   return out;
+#endif
 }
 
 struct Rig {
@@ -312,7 +330,8 @@ class TestPageTest : public QObject {
     const QStringList matching{"a.bmp", "B.BMP", ".hidden.bmp", "c.Bmp", "readonly.bmp"};
     for (const QString& name : matching) save(solid(4, 4, kRed), rig.folder.filePath(name));
     for (const char* name : {"d.txt", "e.bmp.png", "f.bmpx", "bmp"}) save(solid(4, 4, kRed), rig.folder.filePath(name));
-    QVERIFY(::chmod(QFile::encodeName(rig.folder.filePath("readonly.bmp")).constData(), 0444) == 0);
+    QVERIFY(QFile::setPermissions(rig.folder.filePath("readonly.bmp"),
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     rig.form.btnDownloadImageClick();
     QCOMPARE(rig.sends().size(), size_t(matching.size()));
     rig.expectOneBox("Write file sucessfully!", "OK", BoxIcon::None);
@@ -460,6 +479,9 @@ class TestPageTest : public QObject {
     QTest::newRow("link to a FIFO") << true;
   }
   void entryThatIsNotARegularFileIsRefusedWithoutBlocking() {
+#ifdef _WIN32
+    QSKIP("a folder on Windows holds no FIFO");
+#else
     QFETCH(bool, throughLink);
     Rig rig;
     QTemporaryDir elsewhere;
@@ -498,6 +520,7 @@ class TestPageTest : public QObject {
     const auto sends = rig.sends();
     QCOMPARE(int(sends.size()), before);
     for (int n = 0; n < before; ++n) QCOMPARE(QStringLiteral("f%1.bmp").arg(indexOf(*sends[size_t(n)])), order[n]);
+#endif
   }
 
   void pictureBeyondWhatTheDownloadAcceptsIsRefusedWithItsSizeAndTheLimit_data() {
@@ -622,8 +645,11 @@ class TestPageTest : public QObject {
         if (cell.contains(x, y)) {
           QVERIFY2(p == (kRed & 0xFFFFFF) || p == (kWhite & 0xFFFFFF), qPrintable(QString::number(p, 16)));
           red += p == (kRed & 0xFFFFFF);
-        } else {
-          QCOMPARE(p, (overPicture ? blue : kWhite) & 0xFFFFFF);
+        } else if (p != ((overPicture ? blue : kWhite) & 0xFFFFFF)) {
+          // Only a glyph's own ink may reach past its cell, as the system draws
+          // it (Tahoma's '|' goes one pixel below the descent); never the cell's white.
+          QVERIFY2(p == (kRed & 0xFFFFFF) && cell.adjusted(-2, -2, 2, 2).contains(x, y),
+                   qPrintable(QStringLiteral("%1 at %2,%3").arg(p, 0, 16).arg(x).arg(y)));
         }
       }
     QVERIFY(red > 20);
