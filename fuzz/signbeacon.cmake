@@ -6,3 +6,7 @@ endif()
 if(TARGET signbeacon_lib)
   kt_add_fuzzer(fuzz_presence_record SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_presence_record.cpp LIBS signbeacon_lib)
 endif()
+# The settings file, read as it stands and written back.
+if(TARGET signbeacon_lib)
+  kt_add_fuzzer(fuzz_settings_file SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_settings_file.cpp LIBS signbeacon_lib)
+endif()

@@ -4,12 +4,15 @@
 // (Windows: HKCU\SOFTWARE\Orvane\ServerTable; Linux: ~/.config/Orvane/ServerTable.conf).
 #pragma once
 
+#include <QMap>
+#include <QSettings>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-class QSettings;
+class QIODevice;
 
 namespace platform {
 class Dialogs;
@@ -25,10 +28,27 @@ inline constexpr char kLifeCycleDefault[] = "35";
 // Makes the settings store; every QSettings of the program comes from one of these.
 using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
 
-// The user's native store: QSettings(NativeFormat, UserScope, "Orvane", "ServerTable").
+// The user's store: on Windows the registry (QSettings NativeFormat, UserScope,
+// "Orvane", "ServerTable"); elsewhere the file
+// $XDG_CONFIG_HOME/Orvane/ServerTable.conf as fileSettingsFactory makes it.
 SettingsFactory nativeSettingsFactory();
-// A store in one file, in the native store's Linux format (tests, other folders).
+// A store in one file (tests, other folders), in storedTextFormat(). A file
+// larger than kLargestSettingsFile is set aside before it is opened.
 SettingsFactory fileSettingsFactory(const QString& filePath);
+
+// The settings file's format: "[General]" and "name=text" lines, each text
+// kept as it stands (no lists, no trimming, no quoting), so that it goes
+// through the conversion rule below like a registry string.
+QSettings::Format storedTextFormat();
+bool readStoredText(QIODevice& device, QMap<QString, QVariant>& values);
+bool writeStoredText(QIODevice& device, const QMap<QString, QVariant>& values);
+
+// Far larger than any settings file this program writes: such a file is not
+// read. It is renamed to "<name>.too-large-<UTC time>" (nothing is lost), the
+// defaults apply, and stderr says so.
+inline constexpr qint64 kLargestSettingsFile = 64 * 1024;
+// Sets the file aside if it is larger; the new name, else empty (also when it could not be moved).
+QString setAsideOversizedSettings(const QString& filePath);
 
 // Stored text to number: leading blanks skipped, then decimal digits up to the
 // first other character; the low 16 bits of the exact value. No digit first
@@ -42,7 +62,9 @@ struct TableSettings {
   uint16_t lifeMinutes = 0;
 };
 
-// Reads both values; a missing or empty one takes its default text. Never fails.
+// Reads both values; a missing or empty one takes its default text. Value
+// names are found without regard to case, as in the registry. The store is
+// created (without values) when it does not exist yet. Never fails.
 TableSettings LoadTableSettings(const SettingsFactory& settings);
 
 // Writes "UDPPort" and then "LifeCycle", each made durable before the next. A

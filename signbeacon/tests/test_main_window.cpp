@@ -160,7 +160,9 @@ class MainWindowTest : public QObject {
     w.show();
     QVERIFY(w.close());
     QCOMPARE(rig.dialogs.exitRequests, 1);
-    QVERIFY(!QFileInfo::exists(rig.settingsPath));  // written only when the window goes
+    // The start made the store; the values are written only when the window goes.
+    QVERIFY(QFileInfo(rig.settingsPath).isFile());
+    QVERIFY(!readFile(rig.settingsPath).contains("UDPPort"));
     rig.window.reset();
     const QByteArray text = readFile(rig.settingsPath).replace("\r\n", "\n");  // lines end in CR LF on Windows
     QVERIFY2(text.contains("UDPPort=30000\n") && text.contains("LifeCycle=35\n"), text.constData());
@@ -355,7 +357,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(int(w.udpPort()), 2008);
     QCOMPARE(int(w.lifeMinutes()), 10);
     // Accepted values reach the store only at the end of the run.
-    QVERIFY(!QFileInfo::exists(rig.settingsPath));
+    QVERIFY(!readFile(rig.settingsPath).contains("UDPPort"));
     rig.window.reset();
     const QByteArray text = readFile(rig.settingsPath).replace("\r\n", "\n");
     QVERIFY2(text.contains("UDPPort=2008\n") && text.contains("LifeCycle=10\n"), text.constData());

@@ -101,6 +101,41 @@ class ProcessTest : public QObject {
     stop(*third);
   }
 
+  void firstStartCreatesTheSettings() {
+    Sandbox box(QStringLiteral(KT_RECORDING_LIBRARY_DIR));
+    QVERIFY(box.ready());
+    QVERIFY(!QFileInfo::exists(box.settingsFile()));
+    auto p = box.start();
+    QTRY_VERIFY_WITH_TIMEOUT(box.callsOf(p->processId()).contains(QStringLiteral("PX_ServerTableInitial 30000 35")),
+                             kDeadline);
+    // There as soon as the first instance has started, before any exit.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(box.settingsFile()).isFile(), kDeadline);
+    QCOMPARE(p->state(), QProcess::Running);
+    stop(*p);
+  }
+
+  void hugeSettingsFileIsSetAsideAtStart() {
+    Sandbox box(QStringLiteral(KT_RECORDING_LIBRARY_DIR));
+    QVERIFY(box.ready());
+    // 100 MB whose first lines hold values.
+    QByteArray huge("[General]\nUDPPort=4321\nLifeCycle=7\n");
+    huge += QByteArray(100 * 1024 * 1024 - huge.size(), '\n');
+    QVERIFY(writeFile(box.settingsFile(), huge));
+    auto p = box.start();
+    QTRY_VERIFY_WITH_TIMEOUT(box.callsOf(p->processId()).contains(QStringLiteral("PX_ServerTableInitial 30000 35")),
+                             kDeadline);
+    const QDir folder = QFileInfo(box.settingsFile()).dir();
+    const QStringList aside = folder.entryList({QStringLiteral("ServerTable.conf.too-large-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(QFileInfo(folder.filePath(aside[0])).size(), qint64(huge.size()));
+    QCOMPARE(readFile(folder.filePath(aside[0])).left(40), huge.left(40));
+    QCOMPARE(QFileInfo(box.settingsFile()).size(), qint64(0));
+    QCOMPARE(p->state(), QProcess::Running);
+    stop(*p);
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("set aside as")) && err.contains(aside[0]), qPrintable(err));
+  }
+
   void followsANotificationAreaThatComesAndGoes() {
     for (const char* tool : {"Xvfb", "xdotool", "trayer"})
       if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
+#include <cstdio>
 
 #include "platform/Dialogs.h"
 #include "platform/testing/RecordingDialogs.h"
@@ -61,6 +63,49 @@ class ReadOnlyFolder {
   QString path_;
   bool immutable_ = false;
 };
+
+// Everything written to this process's stderr while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    file_.open();
+    ::dup2(file_.handle(), 2);
+  }
+  ~StderrCapture() { release(); }
+  QString text() {
+    release();
+    file_.seek(0);
+    return QString::fromLocal8Bit(file_.readAll());
+  }
+
+ private:
+  void release() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QTemporaryFile file_;
+  int saved_ = -1;
+};
+
+// A settings file of `size` bytes whose first lines hold values, padded with
+// further lines, as a runaway program or a careless edit might leave it.
+QByteArray hugeSettings(qint64 size) {
+  QByteArray text("[General]\nUDPPort=4321\nLifeCycle=7\n");
+  const QByteArray line("Padding=0123456789012345678901234567890123456789012345678901234567890123456789\n");
+  text.reserve(size);
+  while (text.size() + line.size() <= size) text += line;
+  return text.leftJustified(size, '#');
+}
+
+// The files of a folder whose names begin with `prefix`.
+QStringList filesLike(const QString& folder, const QString& prefix) {
+  return QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+}
 
 }  // namespace
 
@@ -134,8 +179,23 @@ class TableSettingsTest : public QObject {
     QTest::newRow("port above 65535") << QByteArray("[General]\nUDPPort=70000\n") << 4464 << 35;
     QTest::newRow("life cycle above the dialog range") << QByteArray("[General]\nLifeCycle=100\n") << 30000 << 100;
     QTest::newRow("both stored") << QByteArray("[General]\nUDPPort=2008\nLifeCycle=10\n") << 2008 << 10;
-    QTest::newRow("a list instead of a text takes the default")
-        << QByteArray("[General]\nUDPPort=1, 2\nLifeCycle=7\n") << 30000 << 7;
+    QTest::newRow("a list's text is read as it stands") << QByteArray("[General]\nUDPPort=1, 2\nLifeCycle=7\n") << 1 << 7;
+    QTest::newRow("a comma ends the digits") << QByteArray("[General]\nUDPPort=12,34\n") << 12 << 35;
+    QTest::newRow("blanks only are a text that gives zero") << QByteArray("[General]\nUDPPort=   \n") << 0 << 35;
+    QTest::newRow("names in lower case are found") << QByteArray("[General]\nudpport=5\nlifecycle=7\n") << 5 << 7;
+    QTest::newRow("names in upper case are found") << QByteArray("[General]\nUDPPORT=6\nLIFECYCLE=8\n") << 6 << 8;
+    QTest::newRow("the exact name before another case")
+        << QByteArray("[General]\nudpport=5\nUDPPort=9\n") << 9 << 35;
+    QTest::newRow("blanks around the equals sign") << QByteArray("[General]\nUDPPort = 2008\n") << 2008 << 35;
+    QTest::newRow("a quoted text begins with no digit") << QByteArray("[General]\nUDPPort=\"12,34\"\n") << 0 << 35;
+    QTest::newRow("Windows line ends") << QByteArray("[General]\r\nUDPPort=2008\r\nLifeCycle=\r\n") << 2008 << 35;
+    QTest::newRow("no section line") << QByteArray("UDPPort=2008\n") << 2008 << 35;
+    QTest::newRow("the section in another case") << QByteArray("[general]\nUDPPort=2008\n") << 2008 << 35;
+    QTest::newRow("another section is not the key's") << QByteArray("[Other]\nUDPPort=2008\n") << 30000 << 35;
+    QTest::newRow("comment lines") << QByteArray("; UDPPort=1\n# UDPPort=2\nUDPPort=3\n") << 3 << 35;
+    QTest::newRow("a file at the largest size read")
+        << (QByteArray("[General]\nUDPPort=4321\n").leftJustified(65536 - 12, '#') + "\nLifeCycle=7")
+        << 4321 << 7;
     QTest::newRow("a damaged store still starts") << QByteArray("\x01\x02[[[\n=\n") << 30000 << 35;
   }
   void loadReadsStoredTextsWithDefaults() {
@@ -145,9 +205,104 @@ class TableSettingsTest : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Orvane/ServerTable.conf"));
     if (!file.isEmpty()) QVERIFY(writeFile(path, file));
+    QVERIFY(file.size() <= kLargestSettingsFile);
     const TableSettings s = LoadTableSettings(fileSettingsFactory(path));
     QCOMPARE(int(s.udpPort), port);
     QCOMPARE(int(s.lifeMinutes), life);
+  }
+
+  void firstLoadCreatesTheStoreWithoutValues() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Orvane/ServerTable.conf"));
+    const TableSettings s = LoadTableSettings(fileSettingsFactory(path));
+    QCOMPARE(int(s.udpPort), 30000);
+    QCOMPARE(int(s.lifeMinutes), 35);
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(readFile(path), QByteArray());
+    // A store that is there is left as it is.
+    const QByteArray stored("[General]\nudpport=12,34\nOther=x\n");
+    QVERIFY(writeFile(path, stored));
+    QCOMPARE(int(LoadTableSettings(fileSettingsFactory(path)).udpPort), 12);
+    QCOMPARE(readFile(path), stored);
+  }
+
+  void nativeStoreIsCreatedByAFirstLoad() {
+    const QString path = nativeHome_.filePath(QStringLiteral("Orvane/ServerTable.conf"));
+    QFile::remove(path);
+    const TableSettings s = LoadTableSettings(nativeSettingsFactory());
+    QCOMPARE(int(s.udpPort), 30000);
+    QVERIFY(QFileInfo(path).isFile());
+  }
+
+  void saveKeepsOneValueWhateverTheCaseOfItsName() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ServerTable.conf"));
+    QVERIFY(writeFile(path, "[General]\nudpport=5\nLIFECYCLE=7\nOther=a, b\n"));
+    platform::testing::RecordingDialogs dialogs;
+    QVERIFY(SaveTableSettings(fileSettingsFactory(path), dialogs, 8080, 20));
+    const QByteArray text = readFile(path);
+    QVERIFY2(text.contains("UDPPort=8080\n") && text.contains("LifeCycle=20\n"), text.constData());
+    QVERIFY2(!text.contains("udpport") && !text.contains("LIFECYCLE"), text.constData());
+    QVERIFY2(text.contains("Other=a, b\n"), text.constData());  // other values as they stood
+    const TableSettings back = LoadTableSettings(fileSettingsFactory(path));
+    QCOMPARE(int(back.udpPort), 8080);
+    QCOMPARE(int(back.lifeMinutes), 20);
+  }
+
+  void hugeFileIsSetAsideAndTheDefaultsApply_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("one byte over 64 KB") << qint64(65537);
+    QTest::newRow("100 MB") << qint64(100) * 1024 * 1024;
+  }
+  void hugeFileIsSetAsideAndTheDefaultsApply() {
+    QFETCH(qint64, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Orvane/ServerTable.conf"));
+    const QByteArray huge = hugeSettings(size);
+    QCOMPARE(qint64(huge.size()), size);
+    QVERIFY(writeFile(path, huge));
+
+    StderrCapture err;
+    const TableSettings s = LoadTableSettings(fileSettingsFactory(path));
+    const QString message = err.text();
+    QCOMPARE(int(s.udpPort), 30000);
+    QCOMPARE(int(s.lifeMinutes), 35);
+    // Nothing is lost: the file is under a new name, byte for byte.
+    const QStringList aside = filesLike(dir.filePath(QStringLiteral("Orvane")), QStringLiteral("ServerTable.conf.too-large-"));
+    QCOMPARE(aside.size(), 1);
+    const QString asidePath = dir.filePath(QStringLiteral("Orvane/") + aside[0]);
+    QVERIFY(readFile(asidePath) == huge);
+    QVERIFY2(message.contains(path) && message.contains(asidePath) && message.contains(QString::number(size)),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("default settings apply")), qPrintable(message));
+    // The store in its place is a fresh one; the values of this run are saved into it.
+    QCOMPARE(readFile(path), QByteArray());
+    platform::testing::RecordingDialogs dialogs;
+    QVERIFY(SaveTableSettings(fileSettingsFactory(path), dialogs, 2008, 12));
+    QCOMPARE(readFile(path), QByteArray("[General]\nLifeCycle=12\nUDPPort=2008\n"));
+    QVERIFY(readFile(asidePath) == huge);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".lock")));
+  }
+
+  void hugeFileThatCannotBeSetAsideIsNeitherReadNorWritten() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Orvane"));
+    const QString path = QDir(folder).filePath(QStringLiteral("ServerTable.conf"));
+    const QByteArray huge = hugeSettings(200000);
+    QVERIFY(writeFile(path, huge));
+    ReadOnlyFolder guard(folder);
+    if (!guard.effective()) QSKIP("this process can write into read-only folders here");
+    StderrCapture err;
+    const TableSettings s = LoadTableSettings(fileSettingsFactory(path));
+    const QString message = err.text();
+    QCOMPARE(int(s.udpPort), 30000);
+    QCOMPARE(int(s.lifeMinutes), 35);
+    QVERIFY2(message.contains(QStringLiteral("cannot be set aside")), qPrintable(message));
+    platform::testing::RecordingDialogs dialogs;
+    QVERIFY(!SaveTableSettings(fileSettingsFactory(path), dialogs, 2008, 12));
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QCOMPARE(dialogs.boxes[0].text, settingsWriteErrorText(QStringLiteral("UDPPort")));
+    QVERIFY(readFile(path) == huge);
   }
 
   void saveWritesBothValuesAsDecimalTexts() {
