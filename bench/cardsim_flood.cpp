@@ -7,6 +7,7 @@
 #include <regex>
 #include <thread>
 
+#include "bench_support.h"
 #include "cardsim/testing/CardsimProcess.h"
 #include "cardsim/testing/LoopbackReceiver.h"
 
@@ -55,7 +56,13 @@ void BM_Flood(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Flood)->Arg(50000)->Arg(170000)->Arg(400000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flood)
+    ->Arg(50000)
+    ->Arg(170000)
+    ->Arg(400000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::minMaxStatistics);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "bench_support.h"
 #include "cardsim/testing/CardsimProcess.h"
 #include "cardsim/testing/RawPort.h"
 
@@ -52,14 +53,16 @@ BENCHMARK(BM_GetClockRoundTrip)
     ->Arg(115200)
     ->UseManualTime()
     ->Iterations(40)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::minMaxStatistics);
 BENCHMARK(BM_GetSysConfigRoundTrip)
     ->Arg(9600)
     ->Arg(38400)
     ->Arg(115200)
     ->UseManualTime()
     ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::minMaxStatistics);
 
 }  // namespace
 

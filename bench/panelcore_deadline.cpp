@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "bench_support.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
 
@@ -50,4 +51,5 @@ BENCHMARK(BM_SilentCardDeadline)
     ->Args({2, 9600})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Apply(bench::minMaxStatistics);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+#include "bench_support.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
 
@@ -46,4 +47,4 @@ void BM_PictureFraming(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PictureFraming)->Arg(1164)->Arg(65535)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PictureFraming)->Arg(1164)->Arg(65535)->Unit(benchmark::kMicrosecond)->Apply(bench::minMaxStatistics);

@@ -1,7 +1,8 @@
 // Server-table ingest: 4096 controllers sending presence datagrams on loopback
 // at a paced total rate R. For each R of a ladder, the share of datagrams the
 // table counted; the highest R with >= 95 % counted and a consistent table,
-// against the same search for a bare receive loop (same receive buffer).
+// against the same search for a bare receive loop (same receive buffer), the
+// two climbing the ladder together (see BM_ServerTableIngest).
 // Goal: table R >= 0.9 x bare R. Step length: $PANELCORE_BENCH_STEP_MS
 // (default 2000; 10000 gives the long form).
 #include <arpa/inet.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "panelcore/src/ServerTable.h"
 #include "panelcore/tests/TestSupport.h"
 #include "panelcore/wire/Wire.h"
@@ -161,6 +163,56 @@ bool consistent(panelcore::ServerTable& table, const std::vector<std::vector<uin
   return true;
 }
 
+// One rung of the ladder for one side: the share of `rate` it counted, and
+// whether the senders kept the pace (if not, the ladder ends for both).
+struct Rung {
+  bool started = false;  // the table started, or the bare loop bound its port
+  double share = 0;
+  bool paced = false;
+  bool ok = false;  // the table is consistent (always true for the bare loop)
+  int granted = 0;
+};
+
+Rung tableRung(double rate, std::chrono::milliseconds length, const std::vector<std::vector<uint8_t>>& grams,
+               uint64_t& sentOut) {
+  Rung r;
+  const int port = panelcore::testing::freeUdpPort();
+  panelcore::ServerTable table;
+  if (!table.start(port, 35)) return r;
+  r.started = true;
+  const uint64_t sent = sendPaced(port, rate, length, grams);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the buffer drain
+  const auto stats = table.stats();
+  r.granted = stats.receiveBufferBytes;
+  r.ok = consistent(table, grams);
+  table.stop();
+  r.share = static_cast<double>(stats.accepted) / static_cast<double>(sent);
+  r.paced = sent >= 0.9 * rate * static_cast<double>(length.count()) / 1000.0;
+  sentOut = sent;
+  return r;
+}
+
+Rung bareRung(double rate, std::chrono::milliseconds length, const std::vector<std::vector<uint8_t>>& grams,
+              uint64_t& sentOut) {
+  Rung r;
+  const int port = panelcore::testing::freeUdpPort();
+  BareLoop bare(port);
+  if (!bare.ok()) return r;
+  r.started = true;
+  const uint64_t sent = sendPaced(port, rate, length, grams);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  r.ok = true;
+  r.share = static_cast<double>(bare.count()) / static_cast<double>(sent);
+  r.paced = sent >= 0.9 * rate * static_cast<double>(length.count()) / 1000.0;
+  sentOut = sent;
+  return r;
+}
+
+// The table and the bare loop climb the same ladder together: at each rate
+// both take the same paced stream, one right after the other (the order
+// swapping from rung to rung), until each has fallen below 95 %. So both sides
+// of table_vs_bare see the same machine load; with repetitions its spread
+// shows. The ratio moves in the ladder's steps, of 1.2 .. 2 times.
 void BM_ServerTableIngest(benchmark::State& state) {
   const auto grams = datagrams();
   const auto length = stepLength();
@@ -168,47 +220,38 @@ void BM_ServerTableIngest(benchmark::State& state) {
   double tableBest = 0, bareBest = 0, senderLimit = 0;
   int granted = 0;
   for (auto _ : state) {
+    bool tableUp = true, bareUp = true, tableFirst = true;
     for (double rate : ladder) {
-      const int port = panelcore::testing::freeUdpPort();
-      panelcore::ServerTable table;
-      if (!table.start(port, 35)) {
-        state.SkipWithError("table did not start");
-        return;
+      if (!tableUp && !bareUp) break;
+      bool paced = true;
+      uint64_t sent = 0;
+      const std::string at = "_share_at_" + std::to_string(static_cast<int>(rate / 1000)) + "k";
+      for (int side = 0; side < 2; ++side) {
+        const bool table = (side == 0) == tableFirst;
+        if (table ? !tableUp : !bareUp) continue;
+        const Rung r = table ? tableRung(rate, length, grams, sent) : bareRung(rate, length, grams, sent);
+        if (!r.started) {
+          state.SkipWithError(table ? "table did not start" : "bare loop did not bind");
+          return;
+        }
+        if (table) granted = r.granted;
+        state.counters[(table ? "table" : "bare") + at] = r.share;
+        if (!r.paced) {
+          senderLimit = std::max(senderLimit, static_cast<double>(sent) * 1000.0 / static_cast<double>(length.count()));
+          paced = false;
+          break;
+        }
+        const bool up = r.share >= 0.95 && r.ok;
+        if (table) {
+          tableUp = up;
+          if (up) tableBest = rate;
+        } else {
+          bareUp = up;
+          if (up) bareBest = rate;
+        }
       }
-      const uint64_t sent = sendPaced(port, rate, length, grams);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the buffer drain
-      const auto stats = table.stats();
-      granted = stats.receiveBufferBytes;
-      const bool ok = consistent(table, grams);
-      table.stop();
-      const double share = static_cast<double>(stats.accepted) / static_cast<double>(sent);
-      const bool paced = sent >= 0.9 * rate * length.count() / 1000.0;
-      state.counters["table_share_at_" + std::to_string(static_cast<int>(rate / 1000)) + "k"] = share;
-      if (!paced) {
-        senderLimit = std::max(senderLimit, static_cast<double>(sent) * 1000.0 / length.count());
-        break;  // the senders cannot go faster: the ladder ends here for both
-      }
-      if (share >= 0.95 && ok) tableBest = rate;
-      if (share < 0.95 || !ok) break;
-    }
-    for (double rate : ladder) {
-      const int port = panelcore::testing::freeUdpPort();
-      BareLoop bare(port);
-      if (!bare.ok()) {
-        state.SkipWithError("bare loop did not bind");
-        return;
-      }
-      const uint64_t sent = sendPaced(port, rate, length, grams);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const double share = static_cast<double>(bare.count()) / static_cast<double>(sent);
-      const bool paced = sent >= 0.9 * rate * length.count() / 1000.0;
-      state.counters["bare_share_at_" + std::to_string(static_cast<int>(rate / 1000)) + "k"] = share;
-      if (!paced) {
-        senderLimit = std::max(senderLimit, static_cast<double>(sent) * 1000.0 / length.count());
-        break;
-      }
-      if (share >= 0.95) bareBest = rate;
-      if (share < 0.95) break;
+      if (!paced) break;  // the senders cannot go faster: the ladder ends here for both
+      tableFirst = !tableFirst;
     }
   }
   state.counters["table_rate"] = tableBest;
@@ -221,4 +264,4 @@ void BM_ServerTableIngest(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ServerTableIngest)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ServerTableIngest)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()->Apply(bench::minMaxStatistics);

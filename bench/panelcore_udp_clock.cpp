@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench_support.h"
 #include "cardsim/core/Clock.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
@@ -71,4 +72,4 @@ void BM_UdpClockSetOffset(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_UdpClockSetOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UdpClockSetOffset)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(bench::minMaxStatistics);

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "bench_support.h"
 #include "cardsim/testing/CardsimProcess.h"
 #include "libaccess/Binder.h"
 #include "panelcore/wire/Wire.h"
@@ -97,6 +98,11 @@ void BM_SetcardDownload647PicturesAt115200(benchmark::State& state) {
     form.close();
   }
 }
-BENCHMARK(BM_SetcardDownload647PicturesAt115200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SetcardDownload647PicturesAt115200)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Apply(bench::minMaxStatistics);
 
 }  // namespace

@@ -4,7 +4,8 @@
 //   bench_signbeacon --benchmark_counters_tabular=true
 //
 // Goals: a refresh of 4096 records including its repaint within 5 ms; a refresh
-// of 10,000 records within 3 times the walk alone. BM_ItemWidgetBaseline shows
+// of 10,000 records within 3 times the walk alone, the two timed pair by pair
+// (refresh_vs_walk). BM_ItemWidgetBaseline shows
 // what a list of item widgets with formatted cells costs, for scale.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "bench_support.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
@@ -76,33 +78,20 @@ void BM_WindowRefreshWithRepaint(benchmark::State& state) {
   if (m.window->model().rowCount() != state.range(0)) state.SkipWithError("rows missing");
   state.counters["records"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_WindowRefreshWithRepaint)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRefreshWithRepaint)->Arg(4096)->Unit(benchmark::kMillisecond)->Apply(bench::minMaxStatistics);
 
-void BM_WindowRefresh(benchmark::State& state) {
-  Monitor m(static_cast<int>(state.range(0)));
-  for (auto _ : state) m.window->TimerTableTimer();
-  if (m.window->model().rowCount() != state.range(0)) state.SkipWithError("rows missing");
-  state.counters["records"] = static_cast<double>(state.range(0));
-}
-BENCHMARK(BM_WindowRefresh)->Arg(4096)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
-// The monitor as it spends its life: hidden in the tray, nothing painted.
-void BM_HiddenWindowRefresh(benchmark::State& state) {
-  Monitor m(static_cast<int>(state.range(0)), false);
-  for (auto _ : state) m.window->TimerTableTimer();
-  if (m.window->model().rowCount() != state.range(0)) state.SkipWithError("rows missing");
-  state.counters["records"] = static_cast<double>(state.range(0));
-}
-BENCHMARK(BM_HiddenWindowRefresh)->Arg(4096)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
-// The walk alone: FindFirst, then FindNext until the end, into one buffer.
-void BM_WalkAlone(benchmark::State& state) {
-  testing::FakeServerTable table;
-  table.records = makeRecords(static_cast<int>(state.range(0)));
-  table.logFinds = false;
-  ServerTableAccess& seam = table;
+// A refresh of the window against the walk alone (FindFirst, then FindNext
+// until the end, into one buffer) over the same fake server table, the two
+// alternating in every iteration; refresh_vs_walk is the median of the
+// per-pair ratios (see bench_support.h). The hidden window is the monitor as
+// it spends its life, in the tray with nothing painted; on screen, the
+// refresh includes painting the rows of the one before it (the message pass
+// at its start).
+void refreshAgainstWalk(benchmark::State& state, bool shown) {
+  Monitor m(static_cast<int>(state.range(0)), shown);
+  ServerTableAccess& seam = m.table;
   uint8_t buffer[libaccess::kServerTableRecordSize];
-  for (auto _ : state) {
+  const auto walk = [&] {
     int n = 0;
     if (seam.findFirst(buffer, 0)) {
       do ++n;
@@ -110,10 +99,21 @@ void BM_WalkAlone(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(buffer);
     benchmark::DoNotOptimize(n);
-  }
+  };
+  const auto refresh = [&] { m.window->TimerTableTimer(); };
+  bench::PairedRatio ratio;
+  for (auto _ : state) ratio.pair(refresh, walk);
+  if (m.window->model().rowCount() != state.range(0)) state.SkipWithError("rows missing");
+  ratio.report(state, "refresh_vs_walk");
+  state.counters["goal_refresh_vs_walk"] = 3;
   state.counters["records"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_WalkAlone)->Arg(4096)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_HiddenRefreshVsWalk(benchmark::State& state) { refreshAgainstWalk(state, false); }
+BENCHMARK(BM_HiddenRefreshVsWalk)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(bench::minMaxStatistics);
+
+void BM_ShownRefreshVsWalk(benchmark::State& state) { refreshAgainstWalk(state, true); }
+BENCHMARK(BM_ShownRefreshVsWalk)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(bench::minMaxStatistics);
 
 // For scale: an item-widget list filled with every cell formatted by asprintf.
 void BM_ItemWidgetBaseline(benchmark::State& state) {
@@ -144,6 +144,6 @@ void BM_ItemWidgetBaseline(benchmark::State& state) {
     tree.viewport()->repaint();
   }
 }
-BENCHMARK(BM_ItemWidgetBaseline)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemWidgetBaseline)->Arg(4096)->Unit(benchmark::kMillisecond)->Apply(bench::minMaxStatistics);
 
 }  // namespace

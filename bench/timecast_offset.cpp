@@ -14,6 +14,7 @@
 #include <regex>
 #include <vector>
 
+#include "bench_support.h"
 #include "cardsim/testing/CardsimProcess.h"
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
@@ -86,6 +87,6 @@ void BM_UdpSetClockOffset(benchmark::State& state) {
     state.counters["p99_over_goal"] = at(0.99) / 2.0;
   }
 }
-BENCHMARK(BM_UdpSetClockOffset)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UdpSetClockOffset)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(bench::minMaxStatistics);
 
 }  // namespace

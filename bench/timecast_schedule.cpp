@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "bench_support.h"
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
@@ -50,6 +51,11 @@ void BM_ScheduleDrift120Ticks(benchmark::State& state) {
     state.counters["syncs_sent"] = static_cast<double>(px.calls.size());  // 0: paths off
   }
 }
-BENCHMARK(BM_ScheduleDrift120Ticks)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScheduleDrift120Ticks)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Apply(bench::minMaxStatistics);
 
 }  // namespace
