@@ -5,7 +5,11 @@
 #include <QStandardPaths>
 
 #ifdef _WIN32
+#include <windows.h>
+
+#include <QCryptographicHash>
 #include <QtGlobal>
+#include <string>
 #else
 #include <unistd.h>
 #endif
@@ -45,6 +49,33 @@ InstanceLock::~InstanceLock() { release(); }
 
 InstanceLock::Outcome InstanceLock::acquire() {
   if (isHeld()) return Outcome::Acquired;
+#ifdef _WIN32
+  // Whether a holder lives is the kernel's word: a mutex named after the lock
+  // file, which the system destroys with the last process that has it open.
+  // (A lock file's process id says too little: ids come back soon, and Wine
+  // reports an ended holder's id as still running.)
+  const QByteArray digest =
+      QCryptographicHash::hash(QDir::cleanPath(path_).toLower().toUtf8(), QCryptographicHash::Sha1).toHex();
+  const std::wstring mutexName = L"Local\\KT5200-instance-" + QString::fromLatin1(digest).toStdWString();
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutexName.c_str());
+  if (!mutex) return ::GetLastError() == ERROR_ACCESS_DENIED ? Outcome::HeldElsewhere : Outcome::Unavailable;
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(mutex);
+    return Outcome::HeldElsewhere;
+  }
+  auto file = std::make_unique<QLockFile>(path_);
+  file->setStaleLockTime(0);
+  // No live holder: a lock file that is still there was left by one that died.
+  bool locked = file->tryLock(0);
+  if (!locked && file->error() == QLockFile::LockFailedError && file->removeStaleLockFile()) locked = file->tryLock(0);
+  if (!locked) {
+    ::CloseHandle(mutex);
+    return file->error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere : Outcome::Unavailable;
+  }
+  mutex_ = mutex;
+  file_ = std::move(file);
+  return Outcome::Acquired;
+#else
   auto file = std::make_unique<QLockFile>(path_);
   // A lock whose holder is gone is taken over at once; a live holder keeps it.
   file->setStaleLockTime(0);
@@ -52,11 +83,16 @@ InstanceLock::Outcome InstanceLock::acquire() {
     return file->error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere : Outcome::Unavailable;
   file_ = std::move(file);
   return Outcome::Acquired;
+#endif
 }
 
 void InstanceLock::release() {
   if (file_) file_->unlock();
   file_.reset();
+#ifdef _WIN32
+  if (mutex_) ::CloseHandle(static_cast<HANDLE>(mutex_));
+  mutex_ = nullptr;
+#endif
 }
 
 bool InstanceLock::isHeld() const { return file_ && file_->isLocked(); }

@@ -14,8 +14,9 @@ class InstanceLock {
  public:
   // `folder` empty: the runtime folder ($XDG_RUNTIME_DIR, else Qt's per-user
   // fallback); on Windows the user's temporary folder (%TEMP%). The file is
-  // "<name>-<user id>.lock" in it. On Windows a lock left by a killed holder
-  // is taken over because its process id no longer runs.
+  // "<name>-<user id>.lock" in it. On Windows a mutex named after that file
+  // tells whether a holder lives, so a lock file left by a killed holder is
+  // taken over.
   explicit InstanceLock(const QString& name, const QString& folder = QString());
   ~InstanceLock();  // releases the lock if it is held
   InstanceLock(const InstanceLock&) = delete;
@@ -38,6 +39,9 @@ class InstanceLock {
  private:
   QString path_;
   std::unique_ptr<QLockFile> file_;
+#ifdef _WIN32
+  void* mutex_ = nullptr;  // the handle of the holder's mutex
+#endif
 };
 
 // The file name used for `name` by the current user: "<name>-<user id>.lock".

@@ -1,12 +1,17 @@
 // The per-user single-instance lock.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/InstanceLock.h"
 
@@ -19,10 +24,19 @@ namespace {
 
 const QString kName = QStringLiteral("___SIGN___BEACON___");
 
-// The id of a process that has ended.
+// The user part of the file name: the user id, on Windows the user name.
+QString userPart() {
+#ifdef _WIN32
+  return qEnvironmentVariable("USERNAME", QStringLiteral("user"));
+#else
+  return QString::number(::getuid());
+#endif
+}
+
+// The id of a process that has ended: this test program listing its cases.
 qint64 endedProcessId() {
   QProcess p;
-  p.start(QStringLiteral("/bin/true"), {});
+  p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
   p.waitForStarted();
   const qint64 pid = p.processId();
   p.waitForFinished();
@@ -36,7 +50,7 @@ class InstanceLockTest : public QObject {
  private slots:
   void fileIsNamedAfterTheMarkerAndTheUser() {
     QCOMPARE(platform::instanceLockFileName(kName),
-             kName + QStringLiteral("-") + QString::number(::getuid()) + QStringLiteral(".lock"));
+             kName + QStringLiteral("-") + userPart() + QStringLiteral(".lock"));
     QTemporaryDir dir;
     InstanceLock lock(kName, dir.path());
     QCOMPARE(lock.filePath(), QDir(dir.path()).filePath(platform::instanceLockFileName(kName)));
@@ -86,6 +100,20 @@ class InstanceLockTest : public QObject {
     QVERIFY(second.isHeld());
   }
 
+  void aKilledHolderLeavesNothingBehind() {
+    // A second process holds the lock until it is killed.
+    QTemporaryDir dir;
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock"), dir.path()});
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    InstanceLock lock(kName, dir.path());
+    QCOMPARE(lock.acquire(), Outcome::HeldElsewhere);
+    holder.kill();
+    QVERIFY(holder.waitForFinished(30000));
+    QCOMPARE(lock.acquire(), Outcome::Acquired);
+  }
+
   void destructionReleases() {
     QTemporaryDir dir;
     {
@@ -97,5 +125,18 @@ class InstanceLockTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(InstanceLockTest)
+// `--hold-lock FOLDER`: take the lock in FOLDER, say "held" and wait to be killed.
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0) {
+    InstanceLock lock(kName, QString::fromLocal8Bit(argv[2]));
+    if (!lock.tryAcquire()) return 3;
+    std::printf("held\n");
+    std::fflush(stdout);
+    QThread::sleep(120);
+    return 0;
+  }
+  InstanceLockTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "InstanceLockTest.moc"
