@@ -20,7 +20,7 @@ set(KT_HOMEPAGE "https://kt5200-tools.example.invalid" CACHE STRING
   "Where the suite's pages are published; the AppStream files name its screenshots there")
 
 set(kt_install_runpath "$ORIGIN/../${KT_INSTALL_LIBDIR}")
-foreach(program Setcard Timecast SignBeacon cardsim)
+foreach(program Setcard Timecast SignBeacon cardsim kt5200)
   if(TARGET ${program})
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "${kt_install_runpath}:$ORIGIN"
       BUILD_WITH_INSTALL_RPATH ON)

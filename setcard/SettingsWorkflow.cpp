@@ -6,19 +6,20 @@
 namespace setcard {
 
 ConnectOutcome connectCard(const libaccess::EntryTable& px, const LinkParameters& link,
-                           const std::function<void(ConnectOutcome)>& report) {
+                           const std::function<void(ConnectOutcome)>& report, ClockRecord* clock) {
   const int32_t opened = SETCARD_PX(px, PX_ComInitial)(kSlot, link.port, link.baudRate, link.timeoutSeconds,
                                                        link.retries, link.cardAddress);
   if (opened != 0) {
     if (report) report(ConnectOutcome::PortNotOpened);
     return ConnectOutcome::PortNotOpened;
   }
-  uint8_t clock[libaccess::kClockRecordSize] = {};
-  if (SETCARD_PX(px, PX_GetClock)(kSlot, clock) == 0) {
+  ClockRecord record{};
+  if (SETCARD_PX(px, PX_GetClock)(kSlot, record.data()) == 0) {
     if (report) report(ConnectOutcome::NoAnswer);
     SETCARD_PX(px, PX_Close)(kSlot);
     return ConnectOutcome::NoAnswer;
   }
+  if (clock) *clock = record;
   if (report) report(ConnectOutcome::Connected);
   return ConnectOutcome::Connected;
 }

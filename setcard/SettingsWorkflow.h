@@ -53,10 +53,13 @@ enum class ConnectOutcome {
   NoAnswer,       // the port opened but the card did not answer; slot 8 closed again
 };
 
-// Open slot 8 with the link parameters and read the card's clock. `report` runs
-// at the moment the outcome is known, before a failed connection is released.
+using ClockRecord = std::array<uint8_t, libaccess::kClockRecordSize>;
+
+// Open slot 8 with the link parameters and read the card's clock (into `clock`
+// when given). `report` runs at the moment the outcome is known, before a
+// failed connection is released.
 ConnectOutcome connectCard(const libaccess::EntryTable& px, const LinkParameters& link,
-                           const std::function<void(ConnectOutcome)>& report = {});
+                           const std::function<void(ConnectOutcome)>& report = {}, ClockRecord* clock = nullptr);
 
 enum class SetOutcome {
   ReadFailed,            // the block could not be read; slot 8 closed

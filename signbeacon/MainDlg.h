@@ -59,7 +59,7 @@ QIcon builtInIcon();
 class TFrmMain final : public QMainWindow {
   Q_OBJECT
  public:
-  static constexpr int kTableInterval = 2000;
+  static constexpr int kTableInterval = kRefreshIntervalMs;
   static constexpr int kHideInterval = 10;
   static constexpr int kClientHeight = 167;
   static constexpr int kStatusHeight = 19;

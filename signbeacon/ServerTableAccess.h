@@ -10,6 +10,14 @@
 
 namespace signbeacon {
 
+// The monitor walks the table every 2000 ms.
+constexpr int kRefreshIntervalMs = 2000;
+// What the Parameters dialog offers: UDP ports 1024..65535, life cycles of 1..35 minutes.
+constexpr int kMinUdpPort = 1024;
+constexpr int kMaxUdpPort = 65535;
+constexpr int kMinLifeMinutes = 1;
+constexpr int kMaxLifeMinutes = 35;
+
 class ServerTableAccess {
  public:
   virtual ~ServerTableAccess() = default;

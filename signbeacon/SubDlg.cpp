@@ -6,6 +6,7 @@
 #include <QShowEvent>
 
 #include "signbeacon/DialogResult.h"
+#include "signbeacon/ServerTableAccess.h"
 
 namespace signbeacon {
 
@@ -73,9 +74,9 @@ TFrmSub::TFrmSub(QWidget* owner)
     return s;
   };
   Label1 = label("Label1", "UDPPORT", QRect(20, 24, 77, 16), Qt::AlignRight | Qt::AlignVCenter);
-  vUDP = spin("vUDP", QRect(100, 20, 69, 24), 1024, 65535);
+  vUDP = spin("vUDP", QRect(100, 20, 69, 24), kMinUdpPort, kMaxUdpPort);
   Label2 = label("Label2", "LIFECYCLE", QRect(20, 56, 77, 16), Qt::AlignRight | Qt::AlignVCenter);
-  vLife = spin("vLife", QRect(100, 52, 41, 24), 1, 35);
+  vLife = spin("vLife", QRect(100, 52, 41, 24), kMinLifeMinutes, kMaxLifeMinutes);
   Label3 = label("Label3", "min.", QRect(148, 56, 37, 16), Qt::AlignLeft | Qt::AlignVCenter);
 
   Button1 = new QPushButton(QStringLiteral("Apply"), this);

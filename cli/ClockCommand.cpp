@@ -1,0 +1,110 @@
+#include "cli/ClockCommand.h"
+
+#include <chrono>
+
+#include "cli/Arguments.h"
+#include "cli/Kt5200.h"
+#include "cli/Output.h"
+#include "cli/StopRequest.h"
+#include "libaccess/Binder.h"
+#include "timecast/Schedule.h"
+#include "timecast/SyncDispatch.h"
+
+namespace kt5200 {
+
+namespace {
+
+std::vector<int32_t> baudList() {
+  std::vector<int32_t> rates;
+  for (int i = 0; i < timecast::kBaudRateCount; ++i) rates.push_back(timecast::baudRateForIndex(i));
+  return rates;
+}
+
+// One sync; prints what was sent, or reports why nothing was. Returns the status.
+int syncOnce(const libaccess::EntryTable& px, const ClockOptions& options) {
+  using timecast::PathResult;
+  if (!options.network) {
+    const int32_t port = *portNumberFromText(options.serial, timecast::kSerialPortCount);
+    const std::string where = "COM" + std::to_string(port) + " at " + std::to_string(options.baud) + " bit/s";
+    switch (timecast::syncSerialPath(px, port, options.baud).result) {
+      case PathResult::Sent:
+        printLine("clock sent on " + where + " to every card (address " +
+                  std::to_string(timecast::kSerialCardAddress) + ")");
+        return kSuccess;
+      case PathResult::SendFailed:
+        return fail("clock", "the clock could not be sent on " + where, kFailure);
+      default:
+        return fail("clock", "COM" + std::to_string(port) + " could not be opened at " +
+                                 std::to_string(options.baud) + " bit/s; nothing sent",
+                    kFailure);
+    }
+  }
+  const timecast::PathOutcome outcome =
+      timecast::syncNetworkPath(px, &platform::adapterList, [&] { return std::optional<int32_t>(options.udpPort); });
+  const std::string where = outcome.address + ":" + std::to_string(outcome.udpPort);
+  switch (outcome.result) {
+    case PathResult::Sent:
+      printLine("clock sent by UDP broadcast to " + where);
+      return kSuccess;
+    case PathResult::NoAdapter:
+      return fail("clock", "no usable Ethernet adapter (an IPv4 address and mask on the first one); nothing sent",
+                  kFailure);
+    case PathResult::SendFailed:
+      return fail("clock", "the clock datagram could not be sent to " + where, kFailure);
+    default:
+      return fail("clock", "UDP to " + where + " could not be opened; nothing sent", kFailure);
+  }
+}
+
+}  // namespace
+
+CLI::App* addClockCommand(CLI::App& app, ClockOptions& options) {
+  CLI::App* clock = app.add_subcommand(
+      "clock", "Set the cards' clocks as Timecast's sync does: over a serial port (every card on the line) or by "
+               "UDP broadcast on the first Ethernet adapter's subnet");
+  options.serialOption = clock->add_option("--serial", options.serial, "serial port, COM1 to COM19")
+                             ->check(portText(timecast::kSerialPortCount));
+  options.networkOption = clock->add_flag("--network", options.network,
+                                          "UDP broadcast to the directed broadcast address of the first usable "
+                                          "Ethernet adapter");
+  options.serialOption->excludes(options.networkOption);
+  clock->add_option("--baud", options.baud, "baud rate of the serial line")
+      ->check(oneOf(baudList(), "baud rate"))
+      ->needs(options.serialOption)
+      ->capture_default_str();
+  addRange(*clock, "--udp-port", options.udpPort, 1, 65535, "UDP port of the cards' clocks")
+      ->needs(options.networkOption);
+  addRange(*clock, "--every", options.every, 1, 7 * 24 * 3600,
+           "sync again every SECONDS until SIGINT or SIGTERM (each sync's outcome is printed)", false);
+  clock->callback([&options] {
+    if (options.serialOption->count() == 0 && options.networkOption->count() == 0)
+      throw CLI::ValidationError("give --serial COMn or --network");
+  });
+  return clock;
+}
+
+int runClock(const ClockOptions& options) {
+  libaccess::LibraryBinder binder(libaccess::Program::Timecast);
+  if (!binder.BindControllerLibrary())
+    return fail("clock",
+                std::string("the controller library ") + libaccess::controllerLibraryFileName() +
+                    " could not be bound (missing, or without every operation Timecast needs)",
+                kFailure);
+  if (options.every == 0) return syncOnce(binder.entries(), options);
+
+  // Until stopped; a failed sync is reported and the next one comes on time,
+  // as Timecast's schedule goes on. The status is that of the last sync.
+  catchStopSignals();
+  int status = kSuccess;
+  auto next = std::chrono::steady_clock::now();
+  while (!stopRequested()) {
+    status = syncOnce(binder.entries(), options);
+    next += std::chrono::seconds(options.every);
+    const auto now = std::chrono::steady_clock::now();
+    if (next < now) next = now;
+    if (!waitUnlessStopped(std::chrono::duration_cast<std::chrono::milliseconds>(next - now))) break;
+  }
+  return status;
+}
+
+}  // namespace kt5200

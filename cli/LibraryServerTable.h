@@ -1,0 +1,36 @@
+// The controller library's server table, bound at run time by name (the
+// library file the binder loads, from the program's own folder first), so that
+// a missing library is a reported failure of `kt5200 monitor`, not a program
+// that cannot start.
+#pragma once
+
+#include "libaccess/ControllerApi.h"
+#include "libaccess/DynamicLibrary.h"
+#include "signbeacon/ServerTableAccess.h"
+
+namespace kt5200 {
+
+class LibraryServerTable final : public signbeacon::ServerTableAccess {
+ public:
+  LibraryServerTable() = default;
+  LibraryServerTable(const LibraryServerTable&) = delete;
+  LibraryServerTable& operator=(const LibraryServerTable&) = delete;
+
+  // Loads the library and resolves the four server-table operations, all or
+  // nothing. The library stays loaded until the process ends.
+  bool bind();
+
+  int32_t initial(int32_t udpPort, int32_t lifeMinutes) override { return initial_(udpPort, lifeMinutes); }
+  int32_t findFirst(uint8_t* record, int32_t reserved) override { return findFirst_(record, reserved); }
+  int32_t findNext(uint8_t* record, int32_t reserved) override { return findNext_(record, reserved); }
+  int32_t close() override { return close_(); }
+
+ private:
+  libaccess::DynamicLibrary::Handle handle_ = nullptr;
+  PX_ServerTableInitial_t initial_ = nullptr;
+  PX_ServerTableFindFirst_t findFirst_ = nullptr;
+  PX_ServerTableFindNext_t findNext_ = nullptr;
+  PX_ServerTableClose_t close_ = nullptr;
+};
+
+}  // namespace kt5200

@@ -1,0 +1,141 @@
+#include "cli/MonitorCommand.h"
+
+#include <QList>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/Kt5200.h"
+#include "cli/LibraryServerTable.h"
+#include "cli/Output.h"
+#include "cli/StopRequest.h"
+#include "libaccess/Binder.h"
+#include "signbeacon/PresenceRecord.h"
+#include "signbeacon/ServerTableAccess.h"
+
+namespace kt5200 {
+
+namespace {
+
+using signbeacon::PresenceRecord;
+
+// Columns a character takes on a terminal: two for the wide East Asian ranges.
+int displayWidth(const QString& text) {
+  int width = 0;
+  for (const char32_t c : text.toUcs4()) {
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+    width += wide ? 2 : 1;
+  }
+  return width;
+}
+
+void printTable(const std::vector<PresenceRecord>& records, signbeacon::NameDecoder& names) {
+  using signbeacon::kColumnCount;
+  std::vector<std::array<QString, kColumnCount>> rows;
+  rows.reserve(records.size());
+  std::array<int, kColumnCount> widths{};
+  for (int c = 0; c < kColumnCount; ++c)
+    widths[static_cast<size_t>(c)] = displayWidth(QString::fromLatin1(signbeacon::columnCaption(c)));
+  for (const PresenceRecord& record : records) {
+    rows.push_back(signbeacon::formatRecord(record, names));
+    for (int c = 0; c < kColumnCount; ++c)
+      widths[static_cast<size_t>(c)] = std::max(widths[static_cast<size_t>(c)], displayWidth(rows.back()[c]));
+  }
+  const auto line = [&](const std::array<QString, kColumnCount>& cells) {
+    QString text;
+    for (int c = 0; c < kColumnCount; ++c) {
+      const QString& cell = cells[static_cast<size_t>(c)];
+      text += cell;
+      if (c + 1 < kColumnCount) text += QString(widths[static_cast<size_t>(c)] - displayWidth(cell) + 2, u' ');
+    }
+    while (text.endsWith(u' ')) text.chop(1);
+    printLine(text.toStdString());
+  };
+  std::array<QString, kColumnCount> captions;
+  for (int c = 0; c < kColumnCount; ++c)
+    captions[static_cast<size_t>(c)] = QString::fromLatin1(signbeacon::columnCaption(c));
+  line(captions);
+  for (const auto& row : rows) line(row);
+  printLine(QString::asprintf("Items: %d", static_cast<int>(records.size())).toStdString());
+}
+
+nlohmann::ordered_json recordJson(const PresenceRecord& record, signbeacon::NameDecoder& names) {
+  namespace field = signbeacon::field;
+  const auto cell = [&](int column) { return signbeacon::formatCell(record, column, names).toStdString(); };
+  const QString type = signbeacon::typeName(record[field::kTypeCode]);
+  return {
+      {"name", cell(signbeacon::kNameColumn)},
+      {"wan_ip", signbeacon::formatIpv4(record.data() + field::kWanIp).toStdString()},
+      {"wan_port", signbeacon::wanPort(record)},
+      {"lan_ip", cell(signbeacon::kLanColumn)},
+      {"mac", cell(signbeacon::kMacColumn)},
+      {"type_code", record[field::kTypeCode]},
+      {"type", type.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(type.toStdString())},
+      {"hour", record[field::kHour]},
+      {"minute", record[field::kMinute]},
+      {"time", cell(signbeacon::kTimeColumn)},
+  };
+}
+
+}  // namespace
+
+CLI::App* addMonitorCommand(CLI::App& app, MonitorOptions& options) {
+  CLI::App* monitor = app.add_subcommand(
+      "monitor", "List the controllers that report over UDP, as SignBeacon shows them: start the server table, wait "
+                 "one refresh (2 s), print");
+  addRange(*monitor, "--udp-port", options.udpPort, signbeacon::kMinUdpPort, signbeacon::kMaxUdpPort,
+           "UDP port of the server table");
+  addRange(*monitor, "--life-cycle", options.lifeMinutes, signbeacon::kMinLifeMinutes, signbeacon::kMaxLifeMinutes,
+           "minutes a silent controller stays listed");
+  monitor->add_flag("--json", options.json,
+                    "one JSON object per controller and line: name, wan_ip, wan_port, lan_ip, mac, type_code, type, "
+                    "hour, minute, time");
+  addRange(*monitor, "--watch", options.watch, 1, 24 * 3600, "list again every SECONDS until SIGINT or SIGTERM", false);
+  return monitor;
+}
+
+int runMonitor(const MonitorOptions& options) {
+  LibraryServerTable table;
+  if (!table.bind())
+    return fail("monitor",
+                std::string("the controller library ") + libaccess::controllerLibraryFileName() +
+                    " could not be bound (missing, or without the server-table operations)",
+                kFailure);
+  catchStopSignals();
+  if (table.initial(options.udpPort, options.lifeMinutes) == 0) {
+    table.close();
+    return fail("monitor",
+                "Initial socket fail: the server table could not start on UDP port " + std::to_string(options.udpPort) +
+                    " (in use?)",
+                kFailure);
+  }
+
+  signbeacon::NameDecoder names(signbeacon::systemNameCodePage());
+  uint8_t buffer[signbeacon::kRecordSize] = {};
+  std::vector<PresenceRecord> records;
+  bool first = true;
+  while (waitUnlessStopped(std::chrono::milliseconds(first ? signbeacon::kRefreshIntervalMs : options.watch * 1000))) {
+    records.clear();
+    signbeacon::walkServerTable(table, buffer, records);
+    if (options.json) {
+      for (const PresenceRecord& record : records)
+        printLine(recordJson(record, names).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    } else {
+      if (!first) printLine("");
+      printTable(records, names);
+    }
+    first = false;
+    if (options.watch == 0) break;
+  }
+  table.close();
+  // Stopped before the first listing: nothing was shown, so nothing is claimed.
+  return first ? fail("monitor", "stopped before the first refresh", kFailure) : kSuccess;
+}
+
+}  // namespace kt5200

@@ -1,0 +1,21 @@
+// kt5200 monitor: starts the controller library's server table, waits one
+// refresh of SignBeacon's, and prints the controllers in SignBeacon's six cell
+// formats, as a table or one JSON object per controller; --watch repeats.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+
+namespace kt5200 {
+
+struct MonitorOptions {
+  int32_t udpPort = 30000;  // SignBeacon's defaults
+  int32_t lifeMinutes = 35;
+  bool json = false;
+  int32_t watch = 0;  // seconds; 0: one listing
+};
+
+CLI::App* addMonitorCommand(CLI::App& app, MonitorOptions& options);
+int runMonitor(const MonitorOptions& options);
+
+}  // namespace kt5200

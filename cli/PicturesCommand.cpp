@@ -1,0 +1,94 @@
+#include "cli/PicturesCommand.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "cli/Arguments.h"
+#include "cli/Kt5200.h"
+#include "cli/Output.h"
+#include "cli/Progress.h"
+#include "libaccess/Binder.h"
+#include "setcard/PictureDownload.h"
+
+namespace kt5200 {
+
+namespace {
+
+class ShowProgress final : public setcard::DownloadObserver {
+ public:
+  explicit ShowProgress(Progress& progress) : progress_(progress) {}
+  const QImage& loaded(const QImage& picture) override { return picture; }
+  void sent(int32_t number, int32_t, bool accepted) override {
+    if (accepted) progress_.accepted(number);
+  }
+
+ private:
+  Progress& progress_;
+};
+
+QString folderText(const std::string& folder) { return QString::fromLocal8Bit(folder.c_str()); }
+
+}  // namespace
+
+CLI::App* addPicturesCommand(CLI::App& app, PicturesOptions& options) {
+  CLI::App* pictures = app.add_subcommand(
+      "pictures", "Send every *.bmp file of FOLDER to a card as Setcard's test page does: pictures 4 to 650 in the "
+                  "folder's order, packed into the card's red and green planes; stops at the first refusal");
+  addLinkOptions(*pictures, options.link, 115200);
+  pictures->add_option("FOLDER", options.folder, "folder of *.bmp files")
+      ->required()
+      ->check(CLI::Validator(
+          [](std::string& folder) -> std::string {
+            if (setcard::testFolderReadable(folderText(folder))) return {};
+            return "'" + folder + "' is not a folder that can be read";
+          },
+          "FOLDER", "readable folder"));
+  return pictures;
+}
+
+int runPictures(const PicturesOptions& options) {
+  LinkOptions link = options.link;
+  link.link.port = *portNumberFromText(link.port, setcard::kPortCount);
+  const QString folder = folderText(options.folder);
+  const int total = std::min(setcard::countTestPictures(folder), setcard::kMaxPicturesPerDownload);
+
+  libaccess::LibraryBinder binder(libaccess::Program::Setcard);
+  if (const int status = connectAsSetcard("pictures", binder, link, nullptr)) return status;
+  const libaccess::EntryTable& px = binder.entries();
+
+  Progress progress(stdout, total, isTerminal(stdout));
+  ShowProgress observer(progress);
+  setcard::PictureBuffer buffer{};
+  setcard::DownloadResult result;
+  std::string loadError;
+  try {
+    result = setcard::downloadTestPictures(px, folder, buffer, observer);
+  } catch (const std::exception& e) {
+    loadError = e.what();
+  }
+  progress.finish();
+  SETCARD_PX(px, PX_Close)(setcard::kSlot);
+
+  const double seconds = progress.elapsedSeconds();
+  char summary[160];
+  std::snprintf(summary, sizeof summary, "%d of %d pictures sent in %.1f s", progress.done(), total, seconds);
+  if (!loadError.empty())
+    return fail("pictures", loadError + "; " + summary + " before it", kFailure);
+  switch (result.outcome) {
+    case setcard::DownloadResult::Finished:
+      printLine(std::string(summary) + " to " + linkText(link) +
+                (result.accepted > 0 ? " (numbers " + std::to_string(setcard::kFirstPictureNumber) + " to " + std::to_string(setcard::kFirstPictureNumber + result.accepted - 1) + ")" : ""));
+      return kSuccess;
+    case setcard::DownloadResult::Refused:
+      return fail("pictures",
+                  "the card refused picture " + std::to_string(result.refusedNumber) + "; " + summary + " before it",
+                  kFailure);
+    case setcard::DownloadResult::FolderUnreadable:
+      break;
+  }
+  return fail("pictures", "'" + options.folder + "' could not be read; nothing sent", kFailure);
+}
+
+}  // namespace kt5200

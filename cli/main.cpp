@@ -1,0 +1,5 @@
+// kt5200: the KT5200 tools' jobs from the command line (card settings, clock
+// sync, presence monitor, test pictures).
+#include "cli/Kt5200.h"
+
+int main(int argc, char** argv) { return kt5200::run(argc, argv); }

@@ -1,0 +1,519 @@
+// kt5200 against cardsim on pseudo-terminals and loopback, through the real
+// controller library: every subcommand's success and failure statuses, what
+// reached the card, and the command lines that are refused before anything
+// is sent.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Kt5200Process.h"
+#include "NetNamespace.h"
+#include "cardsim/testing/CardsimProcess.h"
+
+using cardsim::testing::CardsimProcess;
+using cardsim::testing::TempDir;
+using cardsim::testing::TestSandbox;
+using kt5200::testing::Finished;
+using kt5200::testing::runKt5200;
+using kt5200::testing::runKt5200OnTerminal;
+
+namespace {
+
+constexpr std::chrono::milliseconds kGenerous{20000};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Exactly one line on stderr, naming the program.
+::testing::AssertionResult oneReasonLine(const Finished& run) {
+  const auto newlines = std::count(run.err.begin(), run.err.end(), '\n');
+  if (newlines == 1 && run.err.back() == '\n' && run.err.rfind("kt5200", 0) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "stderr is not one reason line: [" << run.err << "]";
+}
+
+std::string describe(const Finished& run) {
+  return "status " + std::to_string(run.status) + "\nstdout:\n" + joined(run.out) + "stderr:\n" + run.err + "\n" +
+         run.diagnostics;
+}
+
+// A sandbox and a cardsim with the given cards (and further arguments).
+struct Rig {
+  TestSandbox box;
+  CardsimProcess sim;
+  explicit Rig(std::vector<std::string> args)
+      : sim([&] {
+          args.insert(args.begin(), {"--ports", box.portsDir(), "--no-pacing"});
+          return args;
+        }(),
+            box.environment()) {}
+  bool start() { return sim.start(); }
+  Finished kt5200(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+    for (const std::string& e : box.environment()) env.push_back(e);
+    return runKt5200(args, env);
+  }
+};
+
+}  // namespace
+
+// ---- card ---------------------------------------------------------------------
+
+TEST(Kt5200Card, MovesTheCardToANewAddressAndBaudRateWhereASecondCardCommandConnects) {
+  Rig rig({"--card", "COM1:address=0,baud=38400"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished set = rig.kt5200({"card", "--port", "COM1", "--baud", "38400", "--address", "0", "--set-address", "5",
+                              "--set-baud", "115200"});
+  ASSERT_EQ(set.status, 0) << describe(set);
+  EXPECT_TRUE(set.err.empty()) << describe(set);
+  ASSERT_EQ(set.out.size(), 2u) << describe(set);
+  EXPECT_TRUE(contains(set.out[0], "connected: COM1 at 38400 bit/s, card address 0; card clock 20")) << set.out[0];
+  EXPECT_TRUE(contains(set.out[1], "the card confirmed card address 5, 115200 bit/s")) << set.out[1];
+  ASSERT_TRUE(rig.sim.waitForLine("CONFIG address=5 baud=115200", kGenerous)) << rig.sim.diagnostics();
+
+  const Finished again = rig.kt5200({"card", "--port", "COM1", "--baud", "115200", "--address", "5"});
+  ASSERT_EQ(again.status, 0) << describe(again);
+  EXPECT_TRUE(contains(joined(again.out), "connected: COM1 at 115200 bit/s, card address 5")) << describe(again);
+
+  // The old settings reach nobody any more: a failure, never a success.
+  const Finished old = rig.kt5200({"card", "--port", "COM1", "--baud", "38400", "--address", "0"});
+  EXPECT_EQ(old.status, 1) << describe(old);
+  EXPECT_TRUE(old.out.empty()) << describe(old);
+  EXPECT_TRUE(oneReasonLine(old));
+}
+
+TEST(Kt5200Card, AnUnconfirmedWriteIsJudgedAsSetcardJudgesIt) {
+  struct Case {
+    const char* name;
+    const char* fault;
+    std::vector<std::string> set;
+    int status;
+    const char* says;  // in stdout for status 0, in stderr otherwise
+    const char* cardSees;
+  };
+  const Case cases[] = {
+      // The card took the new address without a word: it answers there after the pause.
+      {"silent write, same baud", "silent-config", {"--set-address", "7"}, 0,
+       "1000 ms later it answered a clock read at card address 7", "CONFIG address=7 baud=38400"},
+      // The check asks at the link's old rate, where a card now at 57600 cannot hear it.
+      {"silent write, new baud", "silent-config", {"--set-address", "7", "--set-baud", "57600"}, 1,
+       "no card answered at card address 7 (link at 38400 bit/s)", "CONFIG address=7 baud=57600"},
+      // Refused: nothing changed, and nobody answers at the new address.
+      {"refused write", "refuse-config", {"--set-address", "7"}, 1, "did not confirm the write of card address 7",
+       "SEND_SYSCONFIG -> nak refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig({"--card", std::string("COM1:address=0,baud=38400,") + c.fault});
+    ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+    std::vector<std::string> args{"card", "--port", "COM1"};
+    args.insert(args.end(), c.set.begin(), c.set.end());
+    const Finished run = rig.kt5200(args);
+    EXPECT_EQ(run.status, c.status) << describe(run);
+    EXPECT_TRUE(contains(c.status == 0 ? joined(run.out) : run.err, c.says)) << describe(run);
+    if (c.status != 0) {
+      EXPECT_TRUE(oneReasonLine(run));
+    }
+    EXPECT_GE(run.seconds, 1.0) << "the check comes after the 1000 ms pause";
+    EXPECT_TRUE(rig.sim.waitForLine(c.cardSees, kGenerous)) << rig.sim.diagnostics();
+  }
+}
+
+TEST(Kt5200Card, ASilentCardFailsWithinItsDeadlineWithStatusOne) {
+  Rig rig({"--card", "COM1:address=0,baud=38400,no-answer"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = rig.kt5200({"card", "--port", "COM1", "--timeout", "1", "--retries", "1"});
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_TRUE(run.out.empty()) << describe(run);
+  EXPECT_TRUE(oneReasonLine(run));
+  EXPECT_TRUE(contains(run.err, "no card answered on COM1 at 38400 bit/s, card address 0 (timeout 1 s, 1 retry)"))
+      << run.err;
+  // Timeout 1 s and one retry: two waits of a second, then the end.
+  EXPECT_GE(run.seconds, 1.9);
+  EXPECT_LT(run.seconds, 2.0 * 2.5);
+}
+
+TEST(Kt5200Card, APortWithNothingBehindItFailsAtOnce) {
+  Rig rig({"--card", "COM1:address=0,baud=38400"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = rig.kt5200({"card", "--port", "COM2"});
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_TRUE(oneReasonLine(run));
+  EXPECT_TRUE(contains(run.err, "COM2 could not be opened")) << run.err;
+}
+
+TEST(Kt5200, WithoutTheControllerLibraryEverySubcommandFailsWithStatusOne) {
+  TempDir folder("kt5200-nolib");
+  const std::string copy = folder.path() + "/kt5200";
+  {
+    std::ifstream in(kt5200::testing::kt5200Path(), std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
+  TestSandbox box;
+  std::vector<std::string> env = box.environment();
+  env.push_back("LD_LIBRARY_PATH=");
+  const TempDir pictures("kt5200-nolib-pictures");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"card", "--port", "COM1"}, {"clock", "--serial", "COM6"},
+        {"monitor", "--udp-port", std::to_string(cardsim::testing::freeUdpPort())},
+        {"pictures", "--port", "COM1", pictures.path()}}) {
+    SCOPED_TRACE(args[0]);
+    CardsimProcess program(args, env, copy);
+    ASSERT_TRUE(program.launch());
+    const auto status = program.waitForExit(kGenerous);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << program.diagnostics();
+    EXPECT_TRUE(contains(program.stderrText(), "could not be bound")) << program.diagnostics();
+    EXPECT_TRUE(program.lines().empty()) << program.diagnostics();
+  }
+}
+
+// ---- clock --------------------------------------------------------------------
+
+double offsetOf(const std::string& line) {
+  std::smatch m;
+  if (!std::regex_search(line, m, std::regex("offset_ms=(-?[0-9.]+)"))) return 1e9;
+  return std::stod(m[1]);
+}
+
+TEST(Kt5200Clock, SerialSetsTheClockOfTheCardOnTheLine) {
+  Rig rig({"--card", "COM6:address=3,baud=19200"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = rig.kt5200({"clock", "--serial", "COM6", "--baud", "19200"});
+  ASSERT_EQ(run.status, 0) << describe(run);
+  EXPECT_EQ(joined(run.out), "clock sent on COM6 at 19200 bit/s to every card (address 255)\n");
+  const auto line = rig.sim.waitForLine("clock COM6 addr=3 offset_ms=", kGenerous);
+  ASSERT_TRUE(line) << rig.sim.diagnostics();
+  EXPECT_LT(std::abs(offsetOf(*line)), 1000.0) << *line;
+}
+
+TEST(Kt5200Clock, EverySyncsUntilSigtermAndEndsCleanlyBetweenSyncs) {
+  Rig rig({"--card", "COM6:address=0,baud=38400"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  CardsimProcess program({"clock", "--serial", "COM6", "--every", "1"}, rig.box.environment(),
+                         kt5200::testing::kt5200Path());
+  ASSERT_TRUE(program.launch());
+  ASSERT_EQ(rig.sim.waitForCount("clock COM6 addr=0 offset_ms=", 2, kGenerous), 2u) << rig.sim.diagnostics();
+  ASSERT_TRUE(program.running());
+  program.sendSignal(SIGTERM);
+  const auto status = program.waitForExit(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(*status)) << program.diagnostics();
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << program.diagnostics();
+  EXPECT_GE(program.countLines("clock sent on COM6"), 2u) << program.diagnostics();
+  EXPECT_EQ(program.lines().size(), program.countLines("clock sent on COM6")) << program.diagnostics();
+}
+
+TEST(Kt5200Clock, NetworkBroadcastsOnTheFirstEthernetAdapterOfItsOwnNamespace) {
+  std::string why;
+  if (!timecast::testing::namespacesAvailable(&why)) GTEST_SKIP() << "cannot make network namespaces: " << why;
+  // In namespace "program" the only Ethernet adapter is the veth end
+  // 198.18.0.1/24; its peer 198.18.0.2/24 is in namespace "card".
+  timecast::testing::NetNamespace programNs("k5prog");
+  timecast::testing::NetNamespace cardNs("k5card");
+  ASSERT_TRUE(programNs.ok() && cardNs.ok());
+  ASSERT_TRUE(timecast::testing::linkPair(programNs, "k5A", "198.18.0.1/24", cardNs, "k5B", "198.18.0.2/24"));
+  TestSandbox box;
+  const std::string bin = cardsim::testing::executableDir();
+  CardsimProcess sim({"netns", "exec", cardNs.name(), bin + "/cardsim", "--ports", box.portsDir(), "--udp-clock",
+                      "0.0.0.0:59437"},
+                     {}, "ip");
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+
+  CardsimProcess program({"netns", "exec", programNs.name(), bin + "/kt5200", "clock", "--network"},
+                         box.environment(), "ip");
+  ASSERT_TRUE(program.launch());
+  const auto status = program.waitForExit(kGenerous);
+  ASSERT_TRUE(status.has_value()) << program.diagnostics();
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << program.diagnostics();
+  EXPECT_EQ(joined(program.lines()), "clock sent by UDP broadcast to 198.18.0.255:59437\n") << program.diagnostics();
+  const auto line = sim.waitForMatch(std::regex("udpclock .*offset_ms=.*from=198\\.18\\.0\\.1:"), kGenerous);
+  ASSERT_TRUE(line) << sim.diagnostics();
+  EXPECT_LT(std::abs(offsetOf(*line)), 1000.0) << *line;
+
+  // A namespace with loopback alone has no Ethernet adapter: nothing is sent, status 1.
+  timecast::testing::NetNamespace lonely("k5lone");
+  ASSERT_TRUE(lonely.ok());
+  CardsimProcess alone({"netns", "exec", lonely.name(), bin + "/kt5200", "clock", "--network", "--udp-port", "59437"},
+                       box.environment(), "ip");
+  ASSERT_TRUE(alone.launch());
+  const auto aloneStatus = alone.waitForExit(kGenerous);
+  ASSERT_TRUE(aloneStatus.has_value());
+  EXPECT_EQ(WEXITSTATUS(*aloneStatus), 1) << alone.diagnostics();
+  EXPECT_TRUE(contains(alone.stderrText(), "no usable Ethernet adapter")) << alone.diagnostics();
+  EXPECT_TRUE(alone.lines().empty()) << alone.diagnostics();
+}
+
+// ---- monitor ------------------------------------------------------------------
+
+TEST(Kt5200Monitor, JsonListsTheAnnouncedControllersWithTypedFieldsAndAGbkName) {
+  TestSandbox box;
+  const int port = cardsim::testing::freeUdpPort();
+  CardsimProcess sim({"--ports", box.portsDir(), "--announce", "127.0.0.1:" + std::to_string(port), "--controllers",
+                      "2", "--controller", "mac=02-4B-54-00-00-0B,name=\xC4\xE3\xBA\xC3,lan=10.20.0.11,type=3,time=23:59",
+                      "--interval", "200"},
+                     box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  const auto announcer = sim.waitForMatch(std::regex("from_port=([0-9]+)"), kGenerous);
+  ASSERT_TRUE(announcer) << sim.diagnostics();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(*announcer, m, std::regex("from_port=([0-9]+)")));
+  const int fromPort = std::stoi(m[1]);
+
+  std::vector<std::string> env = box.environment();
+  env.push_back("LC_ALL=zh_CN.UTF-8");  // language id 0804: names in GBK
+  const Finished run = runKt5200({"monitor", "--udp-port", std::to_string(port), "--json"}, env);
+  ASSERT_EQ(run.status, 0) << describe(run);
+  ASSERT_EQ(run.out.size(), 3u) << describe(run);
+  std::map<std::string, nlohmann::json> byMac;
+  for (const std::string& line : run.out) {
+    const nlohmann::json record = nlohmann::json::parse(line);  // throws, and fails the test, if not JSON
+    ASSERT_TRUE(record.is_object()) << line;
+    byMac[record.at("mac").get<std::string>()] = record;
+  }
+  const nlohmann::json& named = byMac.at("02-4B-54-00-00-0B");
+  EXPECT_EQ(named.at("name"), "你好");
+  EXPECT_EQ(named.at("lan_ip"), "10.20.0.11");
+  EXPECT_EQ(named.at("wan_ip"), "127.0.0.1");
+  EXPECT_TRUE(named.at("wan_port").is_number_integer());
+  EXPECT_EQ(named.at("wan_port"), fromPort);
+  EXPECT_EQ(named.at("type_code"), 3);
+  EXPECT_EQ(named.at("type"), "KT5200");
+  EXPECT_EQ(named.at("hour"), 23);
+  EXPECT_EQ(named.at("minute"), 59);
+  EXPECT_EQ(named.at("time"), "23:59");
+  const nlohmann::json& first = byMac.at("02-4B-54-00-00-01");
+  EXPECT_EQ(first.at("name"), "Sign-0001");
+  EXPECT_EQ(first.at("type"), "Vantrixel");
+  // Type code 1 of Sign-0002 is "QSR1900"; a code without a name is null, not "".
+  EXPECT_EQ(byMac.at("02-4B-54-00-00-02").at("type"), "QSR1900");
+}
+
+TEST(Kt5200Monitor, TableInSignBeaconsCellFormatsAndWatchUntilSigterm) {
+  TestSandbox box;
+  const int port = cardsim::testing::freeUdpPort();
+  CardsimProcess sim({"--ports", box.portsDir(), "--announce", "127.0.0.1:" + std::to_string(port), "--controller",
+                      "mac=00-1A-2B-03-04-FF,name=Lobby,lan=192.168.1.20,type=2,time=9:05", "--interval", "200"},
+                     box.environment());
+  ASSERT_TRUE(sim.start()) << sim.diagnostics();
+  CardsimProcess program({"monitor", "--udp-port", std::to_string(port), "--watch", "1"}, box.environment(),
+                         kt5200::testing::kt5200Path());
+  ASSERT_TRUE(program.launch());
+  ASSERT_EQ(program.waitForCount("Items: 1", 2, kGenerous), 2u) << program.diagnostics();
+  program.sendSignal(SIGTERM);
+  const auto status = program.waitForExit(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << program.diagnostics();
+  const std::vector<std::string> lines = program.lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("Name +WAN IP +LAN IP +MAC +Type +Time"))) << lines[0];
+  // Empty Type cell for code 2, time and MAC padded with zeros.
+  EXPECT_TRUE(std::regex_match(lines[1],
+                               std::regex("Lobby +127\\.0\\.0\\.1:[0-9]+ +192\\.168\\.1\\.20 +00-1A-2B-03-04-FF +09:05")))
+      << lines[1];
+  EXPECT_EQ(lines[2], "Items: 1");
+}
+
+TEST(Kt5200Monitor, APortInUseIsAFailureWithSignBeaconsText) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = 0;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  TestSandbox box;
+  const Finished run = runKt5200({"monitor", "--udp-port", std::to_string(ntohs(address.sin_port))}, box.environment());
+  close(fd);
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_TRUE(run.out.empty()) << describe(run);
+  EXPECT_TRUE(oneReasonLine(run));
+  EXPECT_TRUE(contains(run.err, "Initial socket fail")) << run.err;
+}
+
+// ---- pictures -----------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> header() { return {0x01, 0x01, 0x18, 0x00, 0xC0, 0x00, 0x0C, 0x00, 0x18, 0x00, 0xC0, 0x00}; }
+
+// Three pictures and the bytes the card must receive for each, worked out by
+// hand from the plane layout: red plane at 12, green plane at 12 + 576.
+struct Picture {
+  const char* file;
+  int width, height;
+  QColor colour;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<Picture> testPictures() {
+  auto planes = [](int columns, int bytesPerColumn, uint8_t red, uint8_t green) {
+    std::vector<uint8_t> b = header();
+    b.insert(b.end(), static_cast<size_t>(columns * bytesPerColumn), red);
+    b.resize(12 + 576, 0);
+    b.insert(b.end(), static_cast<size_t>(columns * bytesPerColumn), green);
+    return b;
+  };
+  return {
+      {"red.bmp", 192, 24, QColor(255, 0, 0), planes(192, 3, 0xFF, 0x00)},      // 1164 bytes
+      {"yellow.BMP", 100, 16, QColor(255, 255, 0), planes(100, 2, 0xFF, 0xFF)},  // 788 bytes
+      {"green.bmp", 8, 8, QColor(0, 128, 0), planes(8, 1, 0x00, 0xFF)},          // 596 bytes
+  };
+}
+
+void writePictures(const std::string& folder, const std::vector<Picture>& pictures) {
+  for (const Picture& p : pictures) {
+    QImage image(p.width, p.height, QImage::Format_RGB32);
+    image.fill(p.colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(folder + "/" + p.file), "BMP"));
+  }
+  std::ofstream(folder + "/notes.txt") << "not a picture";
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST(Kt5200Pictures, SendsTheFolderByteForByteAsPicturesFourOnward) {
+  TempDir folder("kt5200-pictures");
+  const auto pictures = testPictures();
+  writePictures(folder.path(), pictures);
+  TempDir dumps("kt5200-dumps");
+  Rig rig({"--card", "COM1:address=0,baud=115200", "--dump-pictures", dumps.path()});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", "--address", "0", folder.path()});
+  ASSERT_EQ(run.status, 0) << describe(run);
+  ASSERT_EQ(rig.sim.waitForCount("PICTURE number=", 3, kGenerous), 3u) << rig.sim.diagnostics();
+  std::multiset<std::vector<uint8_t>> expected, received;
+  for (const Picture& p : pictures) expected.insert(p.bytes);
+  for (int number = 4; number <= 6; ++number) {
+    const std::vector<uint8_t> bytes = readFile(dumps.path() + "/COM1-" + std::to_string(number) + ".bin");
+    EXPECT_FALSE(bytes.empty()) << "picture " << number << " missing";
+    received.insert(bytes);
+  }
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(rig.sim.countLines("PICTURE number=7"), 0u);
+  // Not a terminal: one plain line per picture, then the summary.
+  ASSERT_EQ(run.out.size(), 4u) << describe(run);
+  EXPECT_TRUE(std::regex_match(run.out[0], std::regex(R"(picture 4 sent \(1 of 3, [0-9.]+ s, [0-9.]+ pictures/s\))")))
+      << run.out[0];
+  EXPECT_TRUE(contains(run.out[3], "3 of 3 pictures sent in")) << run.out[3];
+  EXPECT_TRUE(contains(run.out[3], "(numbers 4 to 6)")) << run.out[3];
+}
+
+TEST(Kt5200Pictures, StopsAtThePictureTheCardRefuses) {
+  TempDir folder("kt5200-pictures");
+  writePictures(folder.path(), testPictures());
+  TempDir dumps("kt5200-dumps");
+  Rig rig({"--card", "COM1:address=0,baud=115200,refuse-picture=5", "--dump-pictures", dumps.path()});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", folder.path()});
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_TRUE(oneReasonLine(run));
+  EXPECT_TRUE(contains(run.err, "the card refused picture 5; 1 of 3 pictures sent")) << run.err;
+  ASSERT_TRUE(rig.sim.waitForLine("PICTURE number=4", kGenerous)) << rig.sim.diagnostics();
+  EXPECT_EQ(rig.sim.countLines("number=6"), 0u) << rig.sim.diagnostics();
+  EXPECT_TRUE(readFile(dumps.path() + "/COM1-5.bin").empty());
+}
+
+TEST(Kt5200Pictures, ShowsAProgressBarOnATerminal) {
+  TempDir folder("kt5200-pictures");
+  writePictures(folder.path(), testPictures());
+  Rig rig({"--card", "COM1:address=0,baud=115200"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = runKt5200OnTerminal({"pictures", "--port", "COM1", "--baud", "115200", folder.path()},
+                                      rig.box.environment());
+  ASSERT_EQ(run.status, 0) << describe(run);
+  const std::string& screen = run.out.at(0);
+  EXPECT_TRUE(contains(screen, "\r[..............................] 0/3 pictures")) << screen;
+  EXPECT_TRUE(std::regex_search(screen, std::regex(R"(\r\[#{30}\] 3/3 pictures  [0-9.]+ s  [0-9.]+ pictures/s)")))
+      << screen;
+  EXPECT_FALSE(contains(screen, "picture 4 sent")) << "plain lines are for pipes and files";
+  EXPECT_TRUE(contains(screen, "3 of 3 pictures sent in")) << screen;
+}
+
+// ---- command lines ------------------------------------------------------------
+
+TEST(Kt5200, BadCommandLinesGiveStatusTwoAndSendNothing) {
+  Rig rig({"--card", "COM1:address=0,baud=38400"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  TempDir folder("kt5200-pictures");
+  const std::vector<std::vector<std::string>> cases = {
+      {"card", "--port", "LPT1"},
+      {"card", "--port", "COM1x"},
+      {"card", "--port", "COM20"},
+      {"card", "--port", "COM1", "--baud", "12345"},
+      {"card", "--port", "COM1", "--address", "256"},
+      {"card", "--port", "COM1", "--address", "-1"},
+      {"card", "--port", "COM1", "--set-address", "256"},
+      {"card", "--port", "COM1", "--set-baud", "300"},
+      {"card", "--port", "COM1", "--timeout", "11"},
+      {"card", "--port", "COM1", "--retries", "0"},
+      {"card"},
+      {"clock"},
+      {"clock", "--serial", "COM0"},
+      {"clock", "--serial", "COM1", "--network"},
+      {"clock", "--serial", "COM1", "--baud", "1200"},
+      {"clock", "--network", "--baud", "9600"},
+      {"clock", "--serial", "COM1", "--udp-port", "5000"},
+      {"clock", "--network", "--udp-port", "65536"},
+      {"clock", "--serial", "COM1", "--every", "0"},
+      {"monitor", "--udp-port", "80"},
+      {"monitor", "--life-cycle", "36"},
+      {"pictures", "--port", "COM1", folder.path() + "/missing"},
+      {"pictures", "--port", "COM1"},
+      {"pictures", "--port", "COM1", "--baud", "4800", folder.path()},
+      {"frobnicate"},
+      {},
+  };
+  for (const auto& args : cases) {
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    const std::size_t before = rig.sim.lineCount();
+    const Finished run = rig.kt5200(args);
+    EXPECT_EQ(run.status, 2) << describe(run);
+    EXPECT_TRUE(run.out.empty()) << describe(run);
+    EXPECT_TRUE(oneReasonLine(run));
+    EXPECT_EQ(rig.sim.lineCount(), before) << "the card saw something: " << rig.sim.diagnostics();
+  }
+}
+
+TEST(Kt5200, EverySubcommandHasHelp) {
+  for (const char* command : {"card", "clock", "monitor", "pictures"}) {
+    SCOPED_TRACE(command);
+    const Finished run = runKt5200({command, "--help"});
+    EXPECT_EQ(run.status, 0) << describe(run);
+    EXPECT_TRUE(contains(joined(run.out), std::string("Usage: kt5200 ") + command)) << describe(run);
+  }
+}

@@ -1,0 +1,82 @@
+#include "Kt5200Process.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "cardsim/testing/CardsimProcess.h"
+
+namespace kt5200::testing {
+
+std::string kt5200Path() { return cardsim::testing::executableDir() + "/kt5200"; }
+
+Finished runKt5200(const std::vector<std::string>& args, const std::vector<std::string>& env,
+              std::chrono::milliseconds timeout) {
+  Finished run;
+  const auto start = std::chrono::steady_clock::now();
+  cardsim::testing::CardsimProcess program(args, env, kt5200Path());
+  if (!program.launch()) {
+    run.diagnostics = program.diagnostics();
+    return run;
+  }
+  const std::optional<int> status = program.waitForExit(timeout);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!status) program.stop();
+  if (status && WIFEXITED(*status)) run.status = WEXITSTATUS(*status);
+  run.out = program.lines();
+  run.err = program.stderrText();
+  run.diagnostics = program.diagnostics();
+  return run;
+}
+
+Finished runKt5200OnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        std::chrono::milliseconds timeout) {
+  Finished run;
+  const std::string path = kt5200Path();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return run;
+  if (pid == 0) {
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string all;
+  const auto deadline = start + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child has gone and the terminal is closed
+    all.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  pid_t reaped = 0;
+  while ((reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    usleep(5000);
+  if (reaped == pid) {
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  } else {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(master);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.out.push_back(all);
+  run.diagnostics = "terminal output: " + all;
+  return run;
+}
+
+}  // namespace kt5200::testing
