@@ -1,0 +1,99 @@
+#!/bin/sh
+# kt5200.exe under Wine against cardsim on Linux, through the prefix's COMn
+# links (dosdevices/comN pointing at cardsim's pseudo-terminals):
+#   kt5200-card-win.sh CARDSIM WINE_RUN PREFIX KT5200.EXE
+# `card` moves a card from address 0 at 38400 bit/s to address 5 at 115200 and
+# a second `card` connects there; a silent card fails with status 1 and one
+# line on stderr; a bad address gives status 2 with nothing sent; `clock
+# --serial` sets the card's clock. Exits 77 (CTest: skipped) without cardsim.
+set -u
+cardsim=$1
+wine_run=$2
+prefix=$3
+program=$4
+# COM17..COM19: numbers no other test of this prefix uses.
+good=17
+silent=18
+
+[ -x "$cardsim" ] || {
+  echo "skipped: no cardsim for this machine at $cardsim"
+  exit 77
+}
+
+tmp=$(mktemp -d /tmp/kt-w32-kt5200-XXXXXX)
+cardsim_pid=""
+cleanup() {
+  if [ -n "$cardsim_pid" ]; then
+    kill "$cardsim_pid" 2>/dev/null
+    wait "$cardsim_pid" 2>/dev/null
+  fi
+  rm -f "$prefix/dosdevices/com$good" "$prefix/dosdevices/com$silent"
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+mkdir -p "$tmp/ports"
+"$cardsim" --ports "$tmp/ports" --card "COM$good:address=0,baud=38400" \
+  --card "COM$silent:address=0,baud=38400,no-answer" --no-pacing >"$tmp/cardsim.log" 2>&1 &
+cardsim_pid=$!
+tries=0
+until grep -qx ready "$tmp/cardsim.log"; do
+  tries=$((tries + 1))
+  if [ "$tries" -gt 200 ] || ! kill -0 "$cardsim_pid" 2>/dev/null; then
+    echo "cardsim did not start:"
+    cat "$tmp/cardsim.log"
+    exit 1
+  fi
+  sleep 0.05
+done
+"$wine_run" "$prefix" --init || exit 1
+for n in $good $silent; do ln -sfn "$(readlink "$tmp/ports/COM$n")" "$prefix/dosdevices/com$n"; done
+
+failed=0
+# check NAME STATUS TEXT ARG...: runs kt5200.exe ARG..., wants STATUS and TEXT in
+# stdout (status 0) or in its one stderr line (otherwise).
+check() {
+  name=$1 want=$2 text=$3
+  shift 3
+  "$wine_run" "$prefix" "$program" "$@" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  where=$tmp/out
+  [ "$want" = 0 ] || where=$tmp/err
+  ok=1
+  [ "$status" = "$want" ] || ok=0
+  grep -qF -- "$text" "$where" || ok=0
+  if [ "$want" != 0 ] && [ "$(grep -c '^kt5200' "$tmp/err")" != 1 ]; then ok=0; fi
+  if [ "$ok" = 1 ]; then
+    echo "ok: $name"
+  else
+    echo "FAILED: $name (status $status, wanted $want and '$text')"
+    echo "--- stdout"; cat "$tmp/out"; echo "--- stderr"; cat "$tmp/err"
+    failed=1
+  fi
+}
+lines_before() { wc -l <"$tmp/cardsim.log"; }
+
+check "card connects" 0 "connected: COM$good at 38400 bit/s, card address 0; card clock 20" card --port "COM$good"
+check "card sets address 5 and 115200" 0 "the card confirmed card address 5, 115200 bit/s" \
+  card --port "COM$good" --baud 38400 --address 0 --set-address 5 --set-baud 115200
+grep -q "CONFIG address=5 baud=115200" "$tmp/cardsim.log" || { echo "FAILED: cardsim saw no new configuration"; failed=1; }
+check "card connects at the new settings" 0 "connected: COM$good at 115200 bit/s, card address 5" \
+  card --port "COM$good" --baud 115200 --address 5
+check "a silent card is a failure" 1 "no card answered on COM$silent at 38400 bit/s" card --port "COM$silent"
+before=$(lines_before)
+check "address 256 is refused" 2 "--address" card --port "COM$good" --baud 115200 --address 256
+[ "$(lines_before)" = "$before" ] || { echo "FAILED: the card saw something after a bad command line"; failed=1; }
+check "clock over the serial line" 0 "clock sent on COM$good at 115200 bit/s" clock --serial "COM$good" --baud 115200
+tries=0
+until grep -q "clock COM$good addr=5 offset_ms=" "$tmp/cardsim.log"; do
+  tries=$((tries + 1))
+  [ "$tries" -gt 100 ] && { echo "FAILED: cardsim's clock was not set"; failed=1; break; }
+  sleep 0.05
+done
+
+if [ "$failed" != 0 ]; then
+  echo "--- cardsim output"
+  tail -n 40 "$tmp/cardsim.log"
+fi
+exit "$failed"
