@@ -105,6 +105,21 @@ if(NOT WIN32)
   endforeach()
 endif()
 
+# kt5200: its systemd user service and timer for `kt5200 clock` (installed, not
+# enabled: `systemctl --user enable --now kt5200-clock.timer`), with ExecStart
+# naming the installed program, and its bash completion.
+if(NOT WIN32 AND TARGET kt5200)
+  install(FILES ${kt_dist}/completion/kt5200 DESTINATION ${KT_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES ${kt_dist}/systemd/kt5200-clock.timer DESTINATION lib/systemd/user)
+  install(CODE "
+    set(kt_unit_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/kt5200-clock.service\")
+    message(STATUS \"Installing: \${kt_unit_file}\")
+    file(READ \"${kt_dist}/systemd/kt5200-clock.service.in\" kt_unit)
+    string(REPLACE \"@KT5200_PROGRAM@\" \"\${CMAKE_INSTALL_PREFIX}/${KT_INSTALL_BINDIR}/kt5200\" kt_unit \"\${kt_unit}\")
+    file(WRITE \"\${kt_unit_file}\" \"\${kt_unit}\")
+  ")
+endif()
+
 # XDG autostart entry for SignBeacon, the resident monitor. Timecast gets none:
 # it saves no settings, so an instance started at login would sync nothing
 # until its boxes are ticked (the README says how to add one). The folder is

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# What the installation adds for kt5200, checked in a temporary prefix:
+#   kt5200-dist-check.sh BUILD_DIR
+#   - the systemd user service and timer are valid units, the service runs the
+#     installed program, and nothing is enabled;
+#   - the service's command line, with its arguments from clock.env as systemd
+#     reads them, sets the clock of a cardsim card;
+#   - bash completion offers the subcommands, their options and values.
+set -uo pipefail
+build=${1:?usage: kt5200-dist-check.sh BUILD_DIR}
+tmp=$(mktemp -d /tmp/kt-dist-check-XXXXXX)
+cardsim_pid=""
+cleanup() {
+  [ -n "$cardsim_pid" ] && kill "$cardsim_pid" 2>/dev/null && wait "$cardsim_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+bad=0
+fail() { echo "FAILED: $*"; bad=1; }
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
+units=$prefix/lib/systemd/user
+service=$units/kt5200-clock.service
+timer=$units/kt5200-clock.timer
+[ -f "$service" ] && [ -f "$timer" ] || { echo "FAILED: units not installed"; exit 1; }
+
+exec_start=$(sed -n 's/^ExecStart=//p' "$service")
+[ "$exec_start" = "$prefix/bin/kt5200 clock \$KT5200_CLOCK_ARGS" ] || fail "ExecStart is '$exec_start'"
+[ -x "$prefix/bin/kt5200" ] || fail "no installed kt5200"
+if command -v systemd-analyze >/dev/null; then
+  out=$(systemd-analyze verify --man=no "$service" "$timer" 2>&1) || fail "systemd-analyze verify: $out"
+fi
+wants=$(find "$prefix" -name '*.wants' -o -type l -name 'kt5200-clock*')
+[ -z "$wants" ] || fail "a unit is enabled: $wants"
+grep -qx 'WantedBy=timers.target' "$timer" || fail "the timer cannot be enabled"
+
+# The service's command as systemd runs it: Environment= first, then the
+# EnvironmentFile (%E is the user's configuration folder), $VAR split at blanks.
+mkdir -p "$tmp/ports" "$tmp/config/kt5200" "$tmp/runtime"
+"$prefix/bin/cardsim" --ports "$tmp/ports" --card COM6:address=0,baud=19200 --no-pacing >"$tmp/cardsim.log" 2>&1 &
+cardsim_pid=$!
+for _ in $(seq 200); do grep -qx ready "$tmp/cardsim.log" && break; sleep 0.05; done
+echo 'KT5200_CLOCK_ARGS=--serial COM6 --baud 19200' >"$tmp/config/kt5200/clock.env"
+env_file=$(sed -n 's/^EnvironmentFile=-//p' "$service")
+env_file=${env_file//%E/$tmp/config}
+KT5200_CLOCK_ARGS=$(sed -n 's/^Environment="KT5200_CLOCK_ARGS=\(.*\)"$/\1/p' "$service")
+[ "$KT5200_CLOCK_ARGS" = "--serial COM1" ] || fail "default arguments '$KT5200_CLOCK_ARGS'"
+# An environment file line is NAME=VALUE, the value up to the end of the line.
+KT5200_CLOCK_ARGS=$(sed -n 's/^KT5200_CLOCK_ARGS=//p' "$env_file")
+command_line=${exec_start//\$KT5200_CLOCK_ARGS/$KT5200_CLOCK_ARGS}
+# shellcheck disable=SC2086 # split at blanks, as systemd splits an unbraced $VAR
+out=$(PANELCORE_PORTS=$tmp/ports XDG_RUNTIME_DIR=$tmp/runtime $command_line 2>&1) || fail "the service's command failed: $out"
+for _ in $(seq 100); do grep -q 'clock COM6 addr=0 offset_ms=' "$tmp/cardsim.log" && break; sleep 0.05; done
+grep -q 'clock COM6 addr=0 offset_ms=' "$tmp/cardsim.log" || fail "the service's command set no clock: $out"
+
+# Completion, with or without the bash-completion package's helpers.
+completion=$prefix/share/bash-completion/completions/kt5200
+[ -f "$completion" ] || fail "no bash completion installed"
+check_completion() {
+  want=$1
+  shift
+  got=$(PATH="$prefix/bin:$PATH" bash -c '
+    source "$0"
+    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
+    _kt5200
+    printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' "$completion" "$@")
+  [ "$got" = "$want" ] || fail "completion of '$*': got '$got', wanted '$want'"
+}
+check_completion "--help card clock monitor pictures " kt5200 ""
+check_completion "--address --baud --help --port --retries --set-address --set-baud --timeout " kt5200 card --
+check_completion "--baud --every --help --network --serial --udp-port " kt5200 clock --
+check_completion "115200 19200 38400 57600 9600 " kt5200 card --port COM1 --set-baud ""
+check_completion "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16 COM17 COM18 COM19 " kt5200 clock --serial COM1
+mkdir -p "$tmp/pics-a" "$tmp/pics-b"
+check_completion "$tmp/pics-a $tmp/pics-b " kt5200 pictures --port COM1 "$tmp/pics-"
+
+[ "$bad" = 0 ] && echo "kt5200 dist check: units, service command and completion fine"
+exit $bad
