@@ -7,6 +7,7 @@
 #include "cli/Arguments.h"
 #include "cli/Kt5200.h"
 #include "cli/Output.h"
+#include "setcard/ControllerNames.h"
 #include "panelcore/wire/Wire.h"
 
 namespace kt5200 {
@@ -93,7 +94,7 @@ int connectAsSetcard(const char* command, libaccess::LibraryBinder& binder, cons
 int runCard(const CardOptions& options) {
   LinkOptions link = options.link;
   link.link.port = *portNumberFromText(link.port, setcard::kPortCount);
-  libaccess::LibraryBinder binder(libaccess::Program::Setcard);
+  libaccess::LibraryBinder binder(setcard::controllerNames());
   setcard::ClockRecord clock{};
   if (const int status = connectAsSetcard("card", binder, link, &clock)) return status;
   printLine("connected: " + linkText(link) + "; card clock " + clockText(clock));

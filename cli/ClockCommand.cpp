@@ -7,6 +7,7 @@
 #include "cli/Output.h"
 #include "cli/StopRequest.h"
 #include "libaccess/Binder.h"
+#include "timecast/ControllerNames.h"
 #include "timecast/Schedule.h"
 #include "timecast/SyncDispatch.h"
 
@@ -84,7 +85,7 @@ CLI::App* addClockCommand(CLI::App& app, ClockOptions& options) {
 }
 
 int runClock(const ClockOptions& options) {
-  libaccess::LibraryBinder binder(libaccess::Program::Timecast);
+  libaccess::LibraryBinder binder(timecast::controllerNames());
   if (!binder.BindControllerLibrary())
     return fail("clock",
                 std::string("the controller library ") + libaccess::controllerLibraryFileName() +

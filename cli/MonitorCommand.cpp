@@ -14,6 +14,7 @@
 #include "cli/Output.h"
 #include "cli/StopRequest.h"
 #include "libaccess/Binder.h"
+#include "libaccess/ControllerLayout.h"
 #include "signbeacon/PresenceRecord.h"
 #include "signbeacon/ServerTableAccess.h"
 
@@ -66,7 +67,7 @@ void printTable(const std::vector<PresenceRecord>& records, signbeacon::NameDeco
 }
 
 nlohmann::ordered_json recordJson(const PresenceRecord& record, signbeacon::NameDecoder& names) {
-  namespace field = signbeacon::field;
+  namespace field = libaccess::tablerecord;
   const auto cell = [&](int column) { return signbeacon::formatCell(record, column, names).toStdString(); };
   const QString type = signbeacon::typeName(record[field::kTypeCode]);
   return {
@@ -117,7 +118,7 @@ int runMonitor(const MonitorOptions& options) {
   }
 
   signbeacon::NameDecoder names(signbeacon::systemNameCodePage());
-  uint8_t buffer[signbeacon::kRecordSize] = {};
+  uint8_t buffer[libaccess::kServerTableRecordSize] = {};
   std::vector<PresenceRecord> records;
   bool first = true;
   while (waitUnlessStopped(std::chrono::milliseconds(first ? signbeacon::kRefreshIntervalMs : options.watch * 1000))) {

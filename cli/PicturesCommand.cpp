@@ -10,6 +10,7 @@
 #include "cli/Output.h"
 #include "cli/Progress.h"
 #include "libaccess/Binder.h"
+#include "setcard/ControllerNames.h"
 #include "setcard/PictureDownload.h"
 
 namespace kt5200 {
@@ -54,7 +55,7 @@ int runPictures(const PicturesOptions& options) {
   const QString folder = folderText(options.folder);
   const int total = std::min(setcard::countTestPictures(folder), setcard::kMaxPicturesPerDownload);
 
-  libaccess::LibraryBinder binder(libaccess::Program::Setcard);
+  libaccess::LibraryBinder binder(setcard::controllerNames());
   if (const int status = connectAsSetcard("pictures", binder, link, nullptr)) return status;
   const libaccess::EntryTable& px = binder.entries();
 

@@ -6,6 +6,9 @@
 # binder, no Qt); the library panelcore and the card simulator cardsim (no Qt);
 # platform (platform/core without Qt); the three tools. A module includes only
 # its own floor and the floors below it, and a tool never includes another tool.
+# cli (the kt5200 command) stands on the three tools, whose widget-free parts it
+# runs, and reads the card's clock record through the library's codec
+# (panelcore/wire); it includes no Qt widgets.
 # Test doubles and test helpers (tests/, testing/) never reach production code.
 # Tests follow their module's rules, with two openings: they may include any
 # module's testing/ helpers (not another tool's), and the binder's and the
@@ -18,7 +21,7 @@ if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -P check-layers.cmake")
 endif()
 
-set(kt_modules libaccess platform panelcore cardsim setcard timecast signbeacon)
+set(kt_modules libaccess platform panelcore cardsim setcard timecast signbeacon cli)
 set(kt_tools setcard timecast signbeacon)
 
 # Modules each module's code may not include.
@@ -29,6 +32,7 @@ set(kt_forbidden_platform panelcore cardsim setcard timecast signbeacon)
 set(kt_forbidden_setcard panelcore cardsim timecast signbeacon)
 set(kt_forbidden_timecast panelcore cardsim setcard signbeacon)
 set(kt_forbidden_signbeacon panelcore cardsim setcard timecast)
+set(kt_forbidden_cli cardsim)
 # Floors without Qt (folders: a module, or a module's sub-folder).
 set(kt_without_qt libaccess panelcore cardsim platform/core)
 
@@ -60,6 +64,9 @@ foreach(module ${kt_modules})
       if(kind STREQUAL "<")
         if(qt_free AND target MATCHES "^Q")
           kt_fail(${source} "${line}" "Qt in a floor without Qt")
+        endif()
+        if(module STREQUAL "cli" AND target MATCHES "^Q(Widget|Application|MessageBox|Dialog|MainWindow|Qt?Widgets)")
+          kt_fail(${source} "${line}" "Qt widgets in the command line program")
         endif()
         continue()
       endif()
