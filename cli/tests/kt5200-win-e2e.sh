@@ -1,11 +1,14 @@
 #!/bin/sh
 # kt5200.exe under Wine against cardsim on Linux, through the prefix's COMn
 # links (dosdevices/comN pointing at cardsim's pseudo-terminals):
-#   kt5200-card-win.sh CARDSIM WINE_RUN PREFIX KT5200.EXE
+#   kt5200-win-e2e.sh CARDSIM WINE_RUN PREFIX KT5200.EXE
 # `card` moves a card from address 0 at 38400 bit/s to address 5 at 115200 and
 # a second `card` connects there; a silent card fails with status 1 and one
 # line on stderr; a bad address gives status 2 with nothing sent; `clock
-# --serial` sets the card's clock. Exits 77 (CTest: skipped) without cardsim.
+# --serial` sets the card's clock. Built with Qt, `monitor --json` lists the
+# controllers cardsim announces on loopback (a GBK name under a Chinese
+# locale) and `pictures` sends a folder byte for byte; built without Qt, both
+# say so with status 1. Exits 77 (CTest: skipped) without cardsim.
 set -u
 cardsim=$1
 wine_run=$2
@@ -33,9 +36,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-mkdir -p "$tmp/ports"
+# A UDP port below the kernel's ephemeral range that nothing listens on.
+announce_port=$((20000 + $$ % 10000))
+while ss -Hlun "sport = :$announce_port" 2>/dev/null | grep -q .; do announce_port=$((announce_port + 1)); done
+
+mkdir -p "$tmp/ports" "$tmp/dumps" "$tmp/pictures"
 "$cardsim" --ports "$tmp/ports" --card "COM$good:address=0,baud=38400" \
-  --card "COM$silent:address=0,baud=38400,no-answer" --no-pacing >"$tmp/cardsim.log" 2>&1 &
+  --card "COM$silent:address=0,baud=38400,no-answer" --no-pacing --dump-pictures "$tmp/dumps" \
+  --announce "127.0.0.1:$announce_port" --controllers 2 --interval 200 \
+  --controller "mac=02-4B-54-00-00-0B,name=$(printf '\304\343\272\303'),lan=10.20.0.11,type=3,time=23:59" \
+  >"$tmp/cardsim.log" 2>&1 &
 cardsim_pid=$!
 tries=0
 until grep -qx ready "$tmp/cardsim.log"; do
@@ -72,7 +82,7 @@ check() {
     failed=1
   fi
 }
-lines_before() { wc -l <"$tmp/cardsim.log"; }
+card_lines() { grep -c "COM$good" "$tmp/cardsim.log"; }
 
 check "card connects" 0 "connected: COM$good at 38400 bit/s, card address 0; card clock 20" card --port "COM$good"
 check "card sets address 5 and 115200" 0 "the card confirmed card address 5, 115200 bit/s" \
@@ -81,9 +91,9 @@ grep -q "CONFIG address=5 baud=115200" "$tmp/cardsim.log" || { echo "FAILED: car
 check "card connects at the new settings" 0 "connected: COM$good at 115200 bit/s, card address 5" \
   card --port "COM$good" --baud 115200 --address 5
 check "a silent card is a failure" 1 "no card answered on COM$silent at 38400 bit/s" card --port "COM$silent"
-before=$(lines_before)
+before=$(card_lines)
 check "address 256 is refused" 2 "--address" card --port "COM$good" --baud 115200 --address 256
-[ "$(lines_before)" = "$before" ] || { echo "FAILED: the card saw something after a bad command line"; failed=1; }
+[ "$(card_lines)" = "$before" ] || { echo "FAILED: the card saw something after a bad command line"; failed=1; }
 check "clock over the serial line" 0 "clock sent on COM$good at 115200 bit/s" clock --serial "COM$good" --baud 115200
 tries=0
 until grep -q "clock COM$good addr=5 offset_ms=" "$tmp/cardsim.log"; do
@@ -91,6 +101,31 @@ until grep -q "clock COM$good addr=5 offset_ms=" "$tmp/cardsim.log"; do
   [ "$tries" -gt 100 ] && { echo "FAILED: cardsim's clock was not set"; failed=1; break; }
   sleep 0.05
 done
+
+wtmp="Z:$(echo "$tmp" | tr / '\\')"
+if "$wine_run" "$prefix" "$program" monitor --help 2>&1 | grep -q "not in this build"; then
+  check "monitor says it is not in this build" 1 "not available in this build" monitor
+  check "pictures says it is not in this build" 1 "not available in this build" pictures --port "COM$good" "$wtmp"
+else
+  # Wine takes the Windows locale, and with it the ANSI code page (936, GBK), from LC_ALL.
+  export LC_ALL=zh_CN.UTF-8
+  check "monitor lists the announced controllers" 0 '"name":"你好","wan_ip":"127.0.0.1"' \
+    monitor --udp-port "$announce_port" --json
+  unset LC_ALL
+  [ "$(grep -c '^{"name":' "$tmp/out")" = 3 ] || { echo "FAILED: monitor listed $(wc -l <"$tmp/out") lines, not 3"; failed=1; }
+  convert -size 192x24 xc:'rgb(255,0,0)' "BMP3:$tmp/pictures/red.bmp"
+  convert -size 100x16 xc:'rgb(255,255,0)' "BMP3:$tmp/pictures/yellow.bmp"
+  check "pictures sends the folder" 0 "2 of 2 pictures sent" pictures --port "COM$good" --baud 115200 --address 5 \
+    "$wtmp\\pictures"
+  # red: header, 576 bytes of red plane, 576 of green; yellow (100 x 16): header, 200 red bytes, 376 zero, 200 green.
+  red=$( (printf '\001\001\030\000\300\000\014\000\030\000\300\000'; head -c 576 /dev/zero | tr '\0' '\377'; head -c 576 /dev/zero) | od -An -tx1)
+  yellow=$( (printf '\001\001\030\000\300\000\014\000\030\000\300\000'; head -c 200 /dev/zero | tr '\0' '\377'
+    head -c 376 /dev/zero; head -c 200 /dev/zero | tr '\0' '\377') | od -An -tx1)
+  got=" $(od -An -tx1 "$tmp/dumps/COM$good-4.bin" 2>/dev/null | tr -d '\n') | $(od -An -tx1 "$tmp/dumps/COM$good-5.bin" 2>/dev/null | tr -d '\n')"
+  want_a=" $(echo "$red" | tr -d '\n') | $(echo "$yellow" | tr -d '\n')"
+  want_b=" $(echo "$yellow" | tr -d '\n') | $(echo "$red" | tr -d '\n')"
+  [ "$got" = "$want_a" ] || [ "$got" = "$want_b" ] || { echo "FAILED: the pictures the card received differ"; failed=1; }
+fi
 
 if [ "$failed" != 0 ]; then
   echo "--- cardsim output"
