@@ -227,6 +227,30 @@ class WindowLayoutTest : public QObject {
     QCOMPARE(w->objectName(), QStringLiteral("btnSetSysConfig"));
   }
 
+  void keyboardConnectAndSetHandTheFocusToThePageTab() {
+    // The window is worked from the keyboard (the demo does): the activated
+    // window starts on the page's tab, the first stop, and a button that
+    // disables itself when pressed hands the focus on to it again.
+    Rig rig;
+    rig.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.form));
+    QTabBar* pageTab = rig.form.MainPage->findChild<QTabBar*>();
+    QVERIFY(pageTab);
+    QCOMPARE(QApplication::focusWidget(), pageTab);
+    QTest::keyClick(pageTab, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rig.form.FrmCommPort->cbPort);
+    rig.form.bnInit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rig.form.bnInit, Qt::Key_Space);
+    QVERIFY(!rig.form.bnInit->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), pageTab);
+    rig.form.btnSetSysConfig->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rig.form.btnSetSysConfig, Qt::Key_Space);
+    QVERIFY(!rig.form.btnSetSysConfig->isEnabled());
+    QCOMPARE(rig.dialogs.boxes.size(), 1);
+    QCOMPARE(rig.dialogs.boxes.at(0).caption, QStringLiteral("成功"));
+    QCOMPARE(QApplication::focusWidget(), pageTab);
+  }
+
   void clickingButtonsDrivesConnectAndSet() {
     Rig rig;
     rig.library.script("PX_SendSysConfig", {0});

@@ -150,6 +150,27 @@ class TestMainForm : public QObject {
     QVERIFY(!rig.find<QLabel>("MainIcon")->isVisibleTo(&rig.window));
   }
 
+  void tabMovesThroughControlsInOrder() {
+    // Broadcast Mode is disabled and has no stop; the order wraps round.
+    Rig rig;
+    const QStringList order{"cbPort", "cbBaud", "ckSerial", "edUDPPort", "ckNet", "cbPeriod", "cbPort"};
+    QWidget* w = rig.window.nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled()) w = w->nextInFocusChain();
+    QCOMPARE(w->objectName(), order[0]);
+    for (int i = 1; i < order.size(); ++i) {
+      do {
+        w = w->nextInFocusChain();
+      } while (w == &rig.window || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+               !w->isVisibleTo(&rig.window));
+      QCOMPARE(w->objectName(), order[i]);
+    }
+    // The shown window starts on the first stop.
+    rig.window.show();
+    rig.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QCOMPARE(QApplication::focusWidget(), rig.cb("cbPort"));
+  }
+
   void checkBoxesDoNotDisableTheirGroups() {
     Rig rig;
     for (bool on : {true, false}) {
