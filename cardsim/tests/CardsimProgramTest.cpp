@@ -370,8 +370,10 @@ TEST_F(CardsimProgram, BroadcastClockSetReachesEveryCardOnTheLineAndNoneAnswers)
   wire::encodeClock({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                      std::min(local.tm_sec, 59), 0},
                     record.data());
+  // Counted from here: the start-up lines name both cards too.
+  const std::size_t from = sim.lineCount();
   port.send(port.request(255, wire::kSetClock, record));
-  EXPECT_EQ(sim.waitForCount("card COM1 addr=", 2), 2u);
+  EXPECT_EQ(sim.waitForCount("card COM1 addr=", 2, CardsimProcess::kDefaultTimeout, from), 2u);
   EXPECT_TRUE(sim.waitForLine("clock COM1 addr=0 offset_ms=")) << sim.diagnostics();
   EXPECT_TRUE(sim.waitForLine("clock COM1 addr=1 offset_ms=")) << sim.diagnostics();
   EXPECT_EQ(sim.countLines("SET_CLOCK -> broadcast, not answered"), 2u);
