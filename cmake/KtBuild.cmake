@@ -116,13 +116,14 @@ function(kt_add_fuzzer name)
   set_tests_properties(${name}_short PROPERTIES LABELS fuzz TIMEOUT 120 ENVIRONMENT "${KT_TEST_ENV}")
 endfunction()
 
-# kt_program(<target> DESCRIPTION text [ICON name] [CONSOLE]): what a program of
+# kt_program(<target> DESCRIPTION text [ICON name] [CONSOLE] [DLLS name...]): what a program of
 # the suite gets as a Windows executable: the GUI subsystem (unless CONSOLE), its
 # icon (made from dist/icons/hicolor/*/apps/<name>.png), a version resource and
 # a manifest (common controls 6, per-monitor DPI awareness), and a stripped
-# image. Elsewhere it does nothing.
+# image, with a test that checks them and that it imports only system DLLs and
+# the DLLS named. Elsewhere it does nothing.
 function(kt_program target)
-  cmake_parse_arguments(ARG "CONSOLE" "DESCRIPTION;ICON" "" ${ARGN})
+  cmake_parse_arguments(ARG "CONSOLE" "DESCRIPTION;ICON" "DLLS" ${ARGN})
   if(NOT WIN32)
     return()
   endif()
@@ -153,4 +154,14 @@ function(kt_program target)
   set_source_files_properties(${out}/${target}.rc PROPERTIES OBJECT_DEPENDS "${rc_depends}")
   target_sources(${target} PRIVATE ${out}/${target}.rc)
   target_link_options(${target} PRIVATE -s)
+  # The built program as a user's machine sees it (DLLs: those it may import
+  # besides the system's own).
+  if(ARG_CONSOLE)
+    set(kind console)
+  else()
+    set(kind gui)
+  endif()
+  add_test(NAME ${target}.IsAStrippedWindowsProgramWithItsResources
+    COMMAND sh ${CMAKE_SOURCE_DIR}/dist/windows/check-program $<TARGET_FILE:${target}> ${KT_WINEPREFIX} ${kind} ${ARG_DLLS})
+  set_tests_properties(${target}.IsAStrippedWindowsProgramWithItsResources PROPERTIES LABELS unit TIMEOUT 60)
 endfunction()
