@@ -19,7 +19,7 @@ QString errorText(std::exception_ptr error) {
   }
 }
 
-void Application::showError(const QString& message) { (external_ ? *external_ : *dialogs_).exceptionBox(message); }
+void Application::showError(const QString& message) { dialogs().exceptionBox(message); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

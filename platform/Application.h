@@ -3,11 +3,11 @@
 // creation and the loop: an error there is shown and ends the program.
 #pragma once
 
-#include "Dialogs.h"
-
 #include <QApplication>
 #include <functional>
 #include <memory>
+
+#include "Dialogs.h"
 
 namespace platform {
 
@@ -18,8 +18,11 @@ class Application : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
-  // The box used for escaping errors (QtDialogs unless replaced).
-  Dialogs& dialogs() { return *dialogs_; }
+  // The Dialogs seam of the program: the one set by setDialogs (each main sets
+  // the one it hands its window), else a QtDialogs of the application's own.
+  // It also shows the errors that escape.
+  Dialogs& dialogs() { return external_ ? *external_ : *dialogs_; }
+  // nullptr: back to the application's own.
   void setDialogs(Dialogs* dialogs) { external_ = dialogs; }
 
   // Runs body (create the window, run the loop); an escaping error is shown

@@ -3,9 +3,9 @@
 // only through this interface; tests pass platform::testing::RecordingDialogs.
 #pragma once
 
+#include <QPointer>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace platform {
 
@@ -26,6 +26,8 @@ class Dialogs {
 };
 
 // The real implementation over QMessageBox, QThread and QCoreApplication.
+// Boxes open over the parent window while it exists, and without one after it
+// has gone.
 class QtDialogs final : public Dialogs {
  public:
   explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
@@ -36,7 +38,7 @@ class QtDialogs final : public Dialogs {
   void requestExit() override;
 
  private:
-  QWidget* parent_;
+  QPointer<QWidget> parent_;
 };
 
 }  // namespace platform

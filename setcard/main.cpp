@@ -8,10 +8,12 @@
 int main(int argc, char** argv) {
   platform::Application app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Setcard"));
-  return app.runGuarded([&app] {
+  // The Dialogs seam: the window's boxes and the box of an escaping error, over the window.
+  platform::QtDialogs dialogs;
+  app.setDialogs(&dialogs);
+  return app.runGuarded([&] {
     libaccess::LibraryBinder binder(setcard::controllerNames());
-    platform::QtDialogs dialogs;
-    setcard::TMainForm form(binder, dialogs);
+    setcard::TMainForm form(binder, app.dialogs());
     dialogs.setParent(&form);
     form.show();
     return app.exec();

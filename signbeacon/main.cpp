@@ -14,12 +14,14 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("SignBeacon"));
   // The window spends its life hidden; only its own close ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  return app.runGuarded([&app] {
+  // The Dialogs seam: the window's boxes and the box of an escaping error, over the window.
+  platform::QtDialogs dialogs;
+  app.setDialogs(&dialogs);
+  return app.runGuarded([&] {
     signbeacon::PxDllServerTable table;
     platform::QtTray tray;
     platform::InstanceLock lock(QString::fromLatin1(signbeacon::kInstanceMarkerName));
-    platform::QtDialogs dialogs;
-    signbeacon::TFrmMain window({table, tray, signbeacon::nativeSettingsFactory(), lock, dialogs,
+    signbeacon::TFrmMain window({table, tray, signbeacon::nativeSettingsFactory(), lock, app.dialogs(),
                                  signbeacon::execDialogRunner(), QCoreApplication::applicationDirPath()});
     dialogs.setParent(&window);
     window.show();

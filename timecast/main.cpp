@@ -5,6 +5,7 @@
 #include "TickSource.h"
 #include "libaccess/Binder.h"
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "platform/Session.h"
 #include "platform/Tray.h"
 #include "platform/core/AdapterList.h"
@@ -14,12 +15,16 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Timecast"));
   // The window lives hidden in the tray; closing a box must not end the program.
   app.setQuitOnLastWindowClosed(false);
+  // The Dialogs seam: the window's boxes and the box of an escaping error, over the window.
+  platform::QtDialogs dialogs;
+  app.setDialogs(&dialogs);
   return app.runGuarded([&] {
     libaccess::LibraryBinder binder(timecast::controllerNames());
     platform::QtTray tray;
     platform::QtSession session;
     timecast::TimerTickSource ticks;
     timecast::TFormMain window(binder, app.dialogs(), tray, &platform::adapterList, ticks, &session);
+    dialogs.setParent(&window);
     window.show();
     return app.exec();
   });

@@ -41,6 +41,18 @@ class ApplicationTest : public QObject {
     static_cast<platform::Application*>(qApp)->setDialogs(nullptr);
   }
 
+  void dialogsAreTheOnesSetElseTheApplicationsOwn() {
+    auto* app = static_cast<platform::Application*>(qApp);
+    platform::Dialogs* own = &app->dialogs();
+    platform::testing::RecordingDialogs dialogs;
+    app->setDialogs(&dialogs);
+    QCOMPARE(&app->dialogs(), static_cast<platform::Dialogs*>(&dialogs));
+    app->dialogs().messageBox(QStringLiteral("text"), QStringLiteral("caption"), platform::BoxIcon::None);
+    QCOMPARE(dialogs.boxes.size(), 1);
+    app->setDialogs(nullptr);
+    QCOMPARE(&app->dialogs(), own);
+  }
+
   void errorEscapingWindowCreationIsShownAndEndsWithFailure() {
     platform::testing::RecordingDialogs dialogs;
     auto* app = static_cast<platform::Application*>(qApp);
