@@ -23,6 +23,7 @@
 #include "signbeacon/AskExit.h"
 #include "signbeacon/PresenceModel.h"
 #include "signbeacon/SubDlg.h"
+#include "signbeacon/WindowPlacement.h"
 
 namespace signbeacon {
 

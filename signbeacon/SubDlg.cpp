@@ -7,6 +7,7 @@
 
 #include "signbeacon/DialogResult.h"
 #include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/WindowPlacement.h"
 
 namespace signbeacon {
 
