@@ -7,8 +7,8 @@
 #include "cli/Arguments.h"
 #include "cli/Kt5200.h"
 #include "cli/Output.h"
-#include "setcard/ControllerNames.h"
 #include "panelcore/wire/Wire.h"
+#include "setcard/ControllerNames.h"
 
 namespace kt5200 {
 
@@ -53,8 +53,9 @@ void addLinkOptions(CLI::App& command, LinkOptions& options, int32_t defaultBaud
 
 CLI::App* addCardCommand(CLI::App& app, CardOptions& options) {
   CLI::App* card = app.add_subcommand(
-      "card", "Connect to a card (read its clock, as Setcard's 连接 does); with --set-address or --set-baud, "
-              "write its configuration as Setcard's 设置 does");
+      "card",
+      "Connect to a card (read its clock, as Setcard's 连接 does); with --set-address or --set-baud, "
+      "write its configuration as Setcard's 设置 does");
   addLinkOptions(*card, options.link, 38400);
   card->add_option("--set-address", options.setAddress, "new card address, 0 to 254")
       ->check(CLI::Range(0, setcard::kMaxCardAddress));
@@ -78,16 +79,15 @@ int connectAsSetcard(const char* command, libaccess::LibraryBinder& binder, cons
     case setcard::ConnectOutcome::Connected:
       return kSuccess;
     case setcard::ConnectOutcome::PortNotOpened:
-      return fail(command, "COM" + std::to_string(options.link.port) + " could not be opened at " +
-                               bauds(options.link.baudRate),
+      return fail(command,
+                  "COM" + std::to_string(options.link.port) + " could not be opened at " + bauds(options.link.baudRate),
                   kFailure);
     case setcard::ConnectOutcome::NoAnswer:
       break;
   }
   return fail(command,
-              "no card answered on " + linkText(options) + " (timeout " +
-                  std::to_string(options.link.timeoutSeconds) + " s, " + std::to_string(options.link.retries) +
-                  (options.link.retries == 1 ? " retry)" : " retries)"),
+              "no card answered on " + linkText(options) + " (timeout " + std::to_string(options.link.timeoutSeconds) +
+                  " s, " + std::to_string(options.link.retries) + (options.link.retries == 1 ? " retry)" : " retries)"),
               kFailure);
 }
 
@@ -100,7 +100,7 @@ int runCard(const CardOptions& options) {
   printLine("connected: " + linkText(link) + "; card clock " + clockText(clock));
   const libaccess::EntryTable& px = binder.entries();
   if (!options.setAddress && !options.setBaud) {
-    SETCARD_PX(px, PX_Close)(setcard::kSlot);
+    LIBACCESS_CALL(px, PX_Close)(setcard::kSlot);
     return kSuccess;
   }
 
@@ -118,9 +118,9 @@ int runCard(const CardOptions& options) {
                 " --baud " + std::to_string(baud));
       return kSuccess;
     case setcard::SetOutcome::AnswersAtNewAddress:
-      printLine("configured: the card did not confirm the write, but " +
-                std::to_string(setcard::kVerificationPauseMs) + " ms later it answered a clock read at card address " +
-                std::to_string(address) + " (link still at " + bauds(link.link.baudRate) + "); asked for " + target);
+      printLine("configured: the card did not confirm the write, but " + std::to_string(setcard::kVerificationPauseMs) +
+                " ms later it answered a clock read at card address " + std::to_string(address) + " (link still at " +
+                bauds(link.link.baudRate) + "); asked for " + target);
       return kSuccess;
     case setcard::SetOutcome::NoAnswerAtNewAddress:
       break;

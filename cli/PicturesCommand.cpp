@@ -35,8 +35,9 @@ QString folderText(const std::string& folder) { return QString::fromLocal8Bit(fo
 
 CLI::App* addPicturesCommand(CLI::App& app, PicturesOptions& options) {
   CLI::App* pictures = app.add_subcommand(
-      "pictures", "Send every *.bmp file of FOLDER to a card as Setcard's test page does: pictures 4 to 650 in the "
-                  "folder's order, packed into the card's red and green planes; stops at the first refusal");
+      "pictures",
+      "Send every *.bmp file of FOLDER to a card as Setcard's test page does: pictures 4 to 650 in the "
+      "folder's order, packed into the card's red and green planes; stops at the first refusal");
   addLinkOptions(*pictures, options.link, 115200);
   pictures->add_option("FOLDER", options.folder, "folder of *.bmp files")
       ->required()
@@ -70,17 +71,18 @@ int runPictures(const PicturesOptions& options) {
     loadError = e.what();
   }
   progress.finish();
-  SETCARD_PX(px, PX_Close)(setcard::kSlot);
+  LIBACCESS_CALL(px, PX_Close)(setcard::kSlot);
 
   const double seconds = progress.elapsedSeconds();
   char summary[160];
   std::snprintf(summary, sizeof summary, "%d of %d pictures sent in %.1f s", progress.done(), total, seconds);
-  if (!loadError.empty())
-    return fail("pictures", loadError + "; " + summary + " before it", kFailure);
+  if (!loadError.empty()) return fail("pictures", loadError + "; " + summary + " before it", kFailure);
   switch (result.outcome) {
     case setcard::DownloadResult::Finished:
       printLine(std::string(summary) + " to " + linkText(link) +
-                (result.accepted > 0 ? " (numbers " + std::to_string(setcard::kFirstPictureNumber) + " to " + std::to_string(setcard::kFirstPictureNumber + result.accepted - 1) + ")" : ""));
+                (result.accepted > 0 ? " (numbers " + std::to_string(setcard::kFirstPictureNumber) + " to " +
+                                           std::to_string(setcard::kFirstPictureNumber + result.accepted - 1) + ")"
+                                     : ""));
       return kSuccess;
     case setcard::DownloadResult::Refused:
       return fail("pictures",

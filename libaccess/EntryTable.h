@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 
 #include "ControllerApi.h"
 
@@ -84,6 +86,17 @@ struct NameTables {
 
 // Every slot of the entry table, in table order.
 NameTable allEntryNames();
+
+// The entry to call. One that is not bound (the bind failed, or has not run)
+// is an error of the caller, thrown as std::runtime_error ("Controller library
+// entry PX_Close is not bound") and reported like any other escaping error,
+// never a call through a null address. Call as LIBACCESS_CALL(table, PX_Close)(slot).
+template <class Fn>
+Fn requireEntry(Fn entry, const char* name) {
+  if (!entry) throw std::runtime_error(std::string("Controller library entry ") + name + " is not bound");
+  return entry;
+}
+#define LIBACCESS_CALL(table, name) ::libaccess::requireEntry((table).name, #name)
 
 // Reads or writes the slot of one name-table entry.
 void* slotAddress(const EntryTable& table, const NameEntry& entry);

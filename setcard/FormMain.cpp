@@ -250,7 +250,7 @@ void TMainForm::btnSetSysConfigClick() {
 }
 
 void TMainForm::FormClose() {
-  if (bound_) SETCARD_PX(library(), PX_Close)(kSlot);
+  if (bound_) LIBACCESS_CALL(library(), PX_Close)(kSlot);
 }
 
 void TMainForm::btnDrawTestTextClick() {

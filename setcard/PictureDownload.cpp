@@ -148,7 +148,7 @@ DownloadResult downloadTestPictures(const libaccess::EntryTable& px, const QStri
         PackColumnBitmap(pixels, buffer.data() + kPictureHeaderSize, static_cast<uint16_t>(loaded.width()),
                          static_cast<uint16_t>(loaded.height()), kPictureColumns, kPictureRows, true);
     const int32_t length = static_cast<uint16_t>(packed + kPictureHeaderSize);
-    const bool accepted = SETCARD_PX(px, PX_SendPicture)(kSlot, number, buffer.data(), length) != 0;
+    const bool accepted = LIBACCESS_CALL(px, PX_SendPicture)(kSlot, number, buffer.data(), length) != 0;
     observer.sent(number, length, accepted);
     if (!accepted) {
       result.outcome = DownloadResult::Refused;

@@ -7,16 +7,16 @@ namespace setcard {
 
 ConnectOutcome connectCard(const libaccess::EntryTable& px, const LinkParameters& link,
                            const std::function<void(ConnectOutcome)>& report, ClockRecord* clock) {
-  const int32_t opened = SETCARD_PX(px, PX_ComInitial)(kSlot, link.port, link.baudRate, link.timeoutSeconds,
-                                                       link.retries, link.cardAddress);
+  const int32_t opened = LIBACCESS_CALL(px, PX_ComInitial)(kSlot, link.port, link.baudRate, link.timeoutSeconds,
+                                                           link.retries, link.cardAddress);
   if (opened != 0) {
     if (report) report(ConnectOutcome::PortNotOpened);
     return ConnectOutcome::PortNotOpened;
   }
   ClockRecord record{};
-  if (SETCARD_PX(px, PX_GetClock)(kSlot, record.data()) == 0) {
+  if (LIBACCESS_CALL(px, PX_GetClock)(kSlot, record.data()) == 0) {
     if (report) report(ConnectOutcome::NoAnswer);
-    SETCARD_PX(px, PX_Close)(kSlot);
+    LIBACCESS_CALL(px, PX_Close)(kSlot);
     return ConnectOutcome::NoAnswer;
   }
   if (clock) *clock = record;
@@ -34,25 +34,25 @@ SetOutcome setConfiguration(const libaccess::EntryTable& px, const NewSettings& 
                             const std::function<void(SetOutcome)>& report) {
   uint8_t block[libaccess::kSysConfigBlockSize];
   std::fill(std::begin(block), std::end(block), uint8_t{0xFF});
-  if (SETCARD_PX(px, PX_GetSysConfig)(kSlot, block, libaccess::kSysConfigBlockSize) == 0) {
+  if (LIBACCESS_CALL(px, PX_GetSysConfig)(kSlot, block, libaccess::kSysConfigBlockSize) == 0) {
     if (report) report(SetOutcome::ReadFailed);
-    SETCARD_PX(px, PX_Close)(kSlot);
+    LIBACCESS_CALL(px, PX_Close)(kSlot);
     return SetOutcome::ReadFailed;
   }
   writeSettings(block, settings.cardAddress(), settings.baudRate());
 
   SetOutcome outcome = SetOutcome::Confirmed;
-  if (SETCARD_PX(px, PX_SendSysConfig)(kSlot, block, libaccess::kSysConfigBlockSize) == 0) {
+  if (LIBACCESS_CALL(px, PX_SendSysConfig)(kSlot, block, libaccess::kSysConfigBlockSize) == 0) {
     // No confirmation: the card may still have taken the new address. Ask it
     // there, over the link as opened at Connect.
     if (pause) pause(kVerificationPauseMs);
-    SETCARD_PX(px, PX_SetLEDNum)(kSlot, settings.cardAddress());
+    LIBACCESS_CALL(px, PX_SetLEDNum)(kSlot, settings.cardAddress());
     uint8_t clock[libaccess::kClockRecordSize] = {};
-    outcome = SETCARD_PX(px, PX_GetClock)(kSlot, clock) != 0 ? SetOutcome::AnswersAtNewAddress
-                                                             : SetOutcome::NoAnswerAtNewAddress;
+    outcome = LIBACCESS_CALL(px, PX_GetClock)(kSlot, clock) != 0 ? SetOutcome::AnswersAtNewAddress
+                                                                 : SetOutcome::NoAnswerAtNewAddress;
   }
   if (report) report(outcome);
-  SETCARD_PX(px, PX_Close)(kSlot);
+  LIBACCESS_CALL(px, PX_Close)(kSlot);
   return outcome;
 }
 

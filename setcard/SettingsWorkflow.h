@@ -29,15 +29,6 @@ constexpr int32_t kMaxTimeoutSeconds = 10;
 constexpr int32_t kMaxRetries = 10;
 constexpr int32_t kMaxCardAddress = 254;
 
-// Calls through an entry of the table; an entry that is not bound is an error of
-// the caller, reported like any other escaping error instead of a crash.
-template <class Fn>
-Fn requireEntry(Fn entry, const char* name) {
-  if (!entry) throw std::runtime_error(std::string("Controller library entry ") + name + " is not bound");
-  return entry;
-}
-#define SETCARD_PX(table, name) ::setcard::requireEntry((table).name, #name)
-
 // The values PX_ComInitial receives after the slot, in its order.
 struct LinkParameters {
   int32_t port = 1;  // 1 = COM1

@@ -8,8 +8,8 @@ namespace timecast {
 namespace {
 
 PathResult setClockAndClose(const libaccess::EntryTable& px) {
-  const bool sent = px.PX_SetClock(kConnectionSlot) != 0;
-  px.PX_Close(kConnectionSlot);
+  const bool sent = LIBACCESS_CALL(px, PX_SetClock)(kConnectionSlot) != 0;
+  LIBACCESS_CALL(px, PX_Close)(kConnectionSlot);
   return sent ? PathResult::Sent : PathResult::SendFailed;
 }
 
@@ -17,7 +17,8 @@ PathResult setClockAndClose(const libaccess::EntryTable& px) {
 
 PathOutcome syncSerialPath(const libaccess::EntryTable& px, int32_t port, int32_t baudRate) {
   PathOutcome outcome;
-  if (px.PX_ComInitial(kConnectionSlot, port, baudRate, kSerialTimeout, kSerialRetries, kSerialCardAddress) != 0)
+  if (LIBACCESS_CALL(px, PX_ComInitial)(kConnectionSlot, port, baudRate, kSerialTimeout, kSerialRetries,
+                                        kSerialCardAddress) != 0)
     return outcome;  // not opened: nothing to close
   outcome.result = setClockAndClose(px);
   return outcome;
@@ -39,7 +40,7 @@ PathOutcome syncNetworkPath(const libaccess::EntryTable& px, const AdapterSource
   }
   outcome.address = ipv4Text(broadcast);
   outcome.udpPort = *port;
-  if (px.PX_NetInitial(kConnectionSlot, "", outcome.address.c_str(), 0, 1, *port) != 0) return outcome;
+  if (LIBACCESS_CALL(px, PX_NetInitial)(kConnectionSlot, "", outcome.address.c_str(), 0, 1, *port) != 0) return outcome;
   outcome.result = setClockAndClose(px);
   return outcome;
 }
