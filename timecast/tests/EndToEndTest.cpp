@@ -257,4 +257,4 @@ class TestTimecastEndToEnd : public QObject {
 };
 
 QTEST_MAIN(TestTimecastEndToEnd)
-#include "test_timecast_e2e.moc"
+#include "EndToEndTest.moc"

@@ -130,4 +130,4 @@ class TestTimecastSoak : public QObject {
 };
 
 QTEST_MAIN(TestTimecastSoak)
-#include "test_timecast_soak.moc"
+#include "SoakTest.moc"

@@ -734,4 +734,4 @@ class TestMainForm : public QObject {
 };
 
 QTEST_MAIN(TestMainForm)
-#include "test_main_form.moc"
+#include "MainFormTest.moc"
