@@ -171,4 +171,4 @@ class LiveTableTest : public QObject {
 };
 
 QTEST_MAIN(LiveTableTest)
-#include "test_live_table.moc"
+#include "LiveTableTest.moc"

@@ -930,4 +930,4 @@ class MainWindowTest : public QObject {
 };
 
 QTEST_MAIN(MainWindowTest)
-#include "test_main_window.moc"
+#include "MainWindowTest.moc"

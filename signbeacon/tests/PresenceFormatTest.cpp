@@ -263,4 +263,4 @@ class PresenceFormatTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(PresenceFormatTest)
-#include "test_presence_format.moc"
+#include "PresenceFormatTest.moc"

@@ -172,4 +172,4 @@ class ProcessTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(ProcessTest)
-#include "test_processes.moc"
+#include "ProcessesTest.moc"

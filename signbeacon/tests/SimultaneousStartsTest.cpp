@@ -108,4 +108,4 @@ class SimultaneousStartsTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(SimultaneousStartsTest)
-#include "test_simultaneous_starts.moc"
+#include "SimultaneousStartsTest.moc"

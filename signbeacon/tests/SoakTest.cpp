@@ -127,4 +127,4 @@ class MonitorSoakTest : public QObject {
 };
 
 QTEST_MAIN(MonitorSoakTest)
-#include "test_monitor_soak.moc"
+#include "SoakTest.moc"

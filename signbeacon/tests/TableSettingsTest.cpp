@@ -367,4 +367,4 @@ class TableSettingsTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(TableSettingsTest)
-#include "test_table_settings.moc"
+#include "TableSettingsTest.moc"
