@@ -91,7 +91,7 @@ TFormMain::TFormMain(libaccess::ControllerAccess& access, platform::Dialogs& dia
   }
 
   connect(&ticks_, &TickSource::tick, this, &TFormMain::TimerTimer);
-  connect(cbPeriod_, &QComboBox::activated, this, &TFormMain::cbPeriodChange);
+  connect(cbPeriod, &QComboBox::activated, this, &TFormMain::cbPeriodChange);
   if (session)
     connect(session, &platform::Session::closeQuery, this, [this](bool* canClose) { FormCloseQuery(*canClose); });
 
@@ -126,47 +126,47 @@ void TFormMain::buildControls() {
     return c;
   };
 
-  ckBroadcase_ = checkBox(this, "ckBroadcase", QStringLiteral("Broadcast Mode"), QRect(16, 8, 120, 17));
-  ckBroadcase_->setChecked(true);
-  ckBroadcase_->setEnabled(false);
+  ckBroadcase = checkBox(this, "ckBroadcase", QStringLiteral("Broadcast Mode"), QRect(16, 8, 120, 17));
+  ckBroadcase->setChecked(true);
+  ckBroadcase->setEnabled(false);
 
-  gbSerial_ = new QGroupBox(this);
-  gbSerial_->setObjectName(QStringLiteral("gbSerial"));
-  gbSerial_->setGeometry(8, 32, 221, 76);
-  lblPort_ = label(gbSerial_, "lblPort", QStringLiteral("Serial lPort"), QRect(12, 22, 76, 13));
+  gbSerial = new QGroupBox(this);
+  gbSerial->setObjectName(QStringLiteral("gbSerial"));
+  gbSerial->setGeometry(8, 32, 221, 76);
+  lblPort = label(gbSerial, "lblPort", QStringLiteral("Serial lPort"), QRect(12, 22, 76, 13));
   QStringList ports;
   for (int n = 1; n <= kSerialPortCount; ++n) ports << QStringLiteral("COM%1").arg(n);
-  cbPort_ = pickList(gbSerial_, "cbPort", ports, 5, QRect(92, 18, 117, 21));
-  lblBaud_ = label(gbSerial_, "lblBaud", QStringLiteral("Baud rate"), QRect(12, 48, 76, 13));
+  cbPort = pickList(gbSerial, "cbPort", ports, 5, QRect(92, 18, 117, 21));
+  lblBaud = label(gbSerial, "lblBaud", QStringLiteral("Baud rate"), QRect(12, 48, 76, 13));
   QStringList rates;
   for (int32_t rate : kBaudRates) rates << QString::number(rate);
-  cbBaud_ = pickList(gbSerial_, "cbBaud", rates, 2, QRect(92, 44, 117, 21));
-  ckSerial_ = checkBox(this, "ckSerial", QStringLiteral("Serial Port"), QRect(16, 30, 86, 17));
+  cbBaud = pickList(gbSerial, "cbBaud", rates, 2, QRect(92, 44, 117, 21));
+  ckSerial = checkBox(this, "ckSerial", QStringLiteral("Serial Port"), QRect(16, 30, 86, 17));
 
-  gbNet_ = new QGroupBox(this);
-  gbNet_->setObjectName(QStringLiteral("gbNet"));
-  gbNet_->setGeometry(8, 118, 221, 52);
-  lblUDPPort_ = label(gbNet_, "lblUDPPort", QStringLiteral("UDP port"), QRect(12, 24, 76, 13));
-  edUDPPort_ = new QLineEdit(QStringLiteral("59437"), gbNet_);
-  edUDPPort_->setObjectName(QStringLiteral("edUDPPort"));
-  edUDPPort_->setGeometry(92, 20, 117, 21);
-  edUDPPort_->setMaxLength(5);
-  edUDPPort_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edUDPPort_));
-  ckNet_ = checkBox(this, "ckNet", QStringLiteral("  Network"), QRect(16, 116, 76, 17));
+  gbNet = new QGroupBox(this);
+  gbNet->setObjectName(QStringLiteral("gbNet"));
+  gbNet->setGeometry(8, 118, 221, 52);
+  lblUDPPort = label(gbNet, "lblUDPPort", QStringLiteral("UDP port"), QRect(12, 24, 76, 13));
+  edUDPPort = new QLineEdit(QStringLiteral("59437"), gbNet);
+  edUDPPort->setObjectName(QStringLiteral("edUDPPort"));
+  edUDPPort->setGeometry(92, 20, 117, 21);
+  edUDPPort->setMaxLength(5);
+  edUDPPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edUDPPort));
+  ckNet = checkBox(this, "ckNet", QStringLiteral("  Network"), QRect(16, 116, 76, 17));
 
-  lblPeriod_ = label(this, "lblPeriod", QStringLiteral("Clocking Period"), QRect(16, 186, 90, 13));
-  cbPeriod_ = pickList(this, "cbPeriod",
-                       {QStringLiteral("5分钟"), QStringLiteral("10分钟"), QStringLiteral("30分钟"),
-                        QStringLiteral("1小时"), QStringLiteral("2小时"), QStringLiteral("4小时")},
-                       3, QRect(108, 182, 109, 21));
+  lblPeriod = label(this, "lblPeriod", QStringLiteral("Clocking Period"), QRect(16, 186, 90, 13));
+  cbPeriod = pickList(this, "cbPeriod",
+                      {QStringLiteral("5分钟"), QStringLiteral("10分钟"), QStringLiteral("30分钟"),
+                       QStringLiteral("1小时"), QStringLiteral("2小时"), QStringLiteral("4小时")},
+                      3, QRect(108, 182, 109, 21));
 
   // The picture the notification icon is made from; never shown.
-  mainIcon_ = makeTrayIcon();
-  MainIcon_ = new QLabel(this);
-  MainIcon_->setObjectName(QStringLiteral("MainIcon"));
-  MainIcon_->setGeometry(0, 0, 37, 33);
-  MainIcon_->setPixmap(mainIcon_.pixmap(32, 32));
-  MainIcon_->setVisible(false);
+  clockIcon_ = makeTrayIcon();
+  MainIcon = new QLabel(this);
+  MainIcon->setObjectName(QStringLiteral("MainIcon"));
+  MainIcon->setGeometry(0, 0, 37, 33);
+  MainIcon->setPixmap(clockIcon_.pixmap(32, 32));
+  MainIcon->setVisible(false);
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -181,7 +181,7 @@ void TFormMain::FormShow() {
 }
 
 void TFormMain::TimerTimer() {
-  switch (scheduleStep(schedule_, cbPeriod_->currentIndex())) {
+  switch (scheduleStep(schedule_, cbPeriod->currentIndex())) {
     case TickOutcome::Armed:
       ticks_.setInterval(kTickIntervalMs);
       break;
@@ -203,19 +203,19 @@ void TFormMain::SyncClocks() {
 }
 
 void TFormMain::syncSerial() {
-  if (!ckSerial_->isChecked()) return;
-  syncSerialPath(access_.entries(), serialPortForIndex(cbPort_->currentIndex()),
-                 baudRateForIndex(cbBaud_->currentIndex()));
+  if (!ckSerial->isChecked()) return;
+  syncSerialPath(access_.entries(), serialPortForIndex(cbPort->currentIndex()),
+                 baudRateForIndex(cbBaud->currentIndex()));
 }
 
 void TFormMain::syncNetwork() {
-  if (!ckNet_->isChecked()) return;
+  if (!ckNet->isChecked()) return;
   // While the conversion error of an earlier expiry is still open, expiries that
   // come through its modal loop skip this path: one box, however long it stays.
   if (errorBoxOpen_) return;
   QString portText;
   const PathOutcome outcome = syncNetworkPath(access_.entries(), adapters_, [&]() -> std::optional<int32_t> {
-    portText = edUDPPort_->text();
+    portText = edUDPPort->text();
     bool converted = false;
     const int32_t udpPort = portText.toInt(&converted, 10);
     if (!converted) return std::nullopt;
@@ -251,8 +251,8 @@ void TFormMain::HideToTray() {
   hide();
   // A fresh icon for each run, replacing the previous one. A second add finds
   // the icon already there and changes nothing.
-  trayIcon_ = QIcon(mainIcon_.pixmap(32, 32));
-  trayIcon_.addPixmap(mainIcon_.pixmap(16, 16));
+  trayIcon_ = QIcon(clockIcon_.pixmap(32, 32));
+  trayIcon_.addPixmap(clockIcon_.pixmap(16, 16));
   tray_.add(trayIcon_, trayToolTip());
 }
 

@@ -44,6 +44,22 @@ class TFormMain : public QWidget {
   int32_t countdown() const { return schedule_.countdown; }
   bool errorBoxOpen() const { return errorBoxOpen_; }
 
+  // Controls, named as their object names.
+  QCheckBox* ckBroadcase = nullptr;
+  QGroupBox* gbSerial = nullptr;
+  QCheckBox* ckSerial = nullptr;
+  QLabel* lblPort = nullptr;
+  QComboBox* cbPort = nullptr;
+  QLabel* lblBaud = nullptr;
+  QComboBox* cbBaud = nullptr;
+  QGroupBox* gbNet = nullptr;
+  QCheckBox* ckNet = nullptr;
+  QLabel* lblUDPPort = nullptr;
+  QLineEdit* edUDPPort = nullptr;
+  QLabel* lblPeriod = nullptr;
+  QComboBox* cbPeriod = nullptr;
+  QLabel* MainIcon = nullptr;
+
  public slots:
   // Show event: binds the controller library; a failed bind ends the program silently.
   void FormShow();
@@ -75,23 +91,8 @@ class TFormMain : public QWidget {
   ScheduleState schedule_;
   bool bound_ = false;
   bool errorBoxOpen_ = false;
-  QIcon mainIcon_;
+  QIcon clockIcon_;  // the clock face that MainIcon shows and the tray icon is made of
   QIcon trayIcon_;
-
-  QCheckBox* ckBroadcase_ = nullptr;
-  QGroupBox* gbSerial_ = nullptr;
-  QCheckBox* ckSerial_ = nullptr;
-  QLabel* lblPort_ = nullptr;
-  QComboBox* cbPort_ = nullptr;
-  QLabel* lblBaud_ = nullptr;
-  QComboBox* cbBaud_ = nullptr;
-  QGroupBox* gbNet_ = nullptr;
-  QCheckBox* ckNet_ = nullptr;
-  QLabel* lblUDPPort_ = nullptr;
-  QLineEdit* edUDPPort_ = nullptr;
-  QLabel* lblPeriod_ = nullptr;
-  QComboBox* cbPeriod_ = nullptr;
-  QLabel* MainIcon_ = nullptr;
 };
 
 }  // namespace timecast
