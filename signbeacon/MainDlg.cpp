@@ -98,7 +98,7 @@ QIcon programIcon(const QString& folder, bool* fromFile) {
 }
 
 TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
-    : QMainWindow(parent), Ctx(std::move(context)), Model(nullptr) {
+    : QMainWindow(parent), ctx_(std::move(context)), model_(nullptr) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("SignBeacon"));
   setFont(pixelFont(QStringLiteral(u"宋体"), 12));
@@ -111,10 +111,10 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
   setMenuBar(MainMenu);
   connect(MenuSetup, &QAction::triggered, this, &TFrmMain::MenuSetupClick);
 
-  Model = new PresenceModel(systemNameCodePage(), this);
+  model_ = new PresenceModel(systemNameCodePage(), this);
   TbLEDList = new QTableView(this);
   TbLEDList->setObjectName(QStringLiteral("TbLEDList"));
-  TbLEDList->setModel(Model);
+  TbLEDList->setModel(model_);
   TbLEDList->setItemDelegate(new PresenceDelegate(TbLEDList));
   TbLEDList->setShowGrid(true);
   TbLEDList->setWordWrap(false);
@@ -190,26 +190,26 @@ void TFrmMain::applyColumnWidths(const std::vector<int>& widths) {
 void TFrmMain::FormCreate() {
   // Only a live holder elsewhere makes this the second instance: a lock that
   // cannot be made at all must not leave the user without a monitor.
-  FirstInstance = Ctx.lock.acquire() != platform::InstanceLock::Outcome::HeldElsewhere;
+  firstInstance_ = ctx_.lock.acquire() != platform::InstanceLock::Outcome::HeldElsewhere;
 
-  TrayAvailable = Ctx.tray.isAvailable();
+  trayAvailable_ = ctx_.tray.isAvailable();
   applyWindowKind();
 
-  if (FirstInstance) {
-    connect(&Ctx.tray, &platform::Tray::availabilityChanged, this, &TFrmMain::TrayAvailabilityChanged);
-    AppIcon = programIcon(Ctx.programFolder);
-    QApplication::setWindowIcon(AppIcon);  // the dialogs' too
-    setWindowIcon(AppIcon);
+  if (firstInstance_) {
+    connect(&ctx_.tray, &platform::Tray::availabilityChanged, this, &TFrmMain::TrayAvailabilityChanged);
+    appIcon_ = programIcon(ctx_.programFolder);
+    QApplication::setWindowIcon(appIcon_);  // the dialogs' too
+    setWindowIcon(appIcon_);
     AddTrayIcon();
-    const TableSettings stored = LoadTableSettings(Ctx.settings);
-    UdpPort = stored.udpPort;
-    LifeMinutes = stored.lifeMinutes;
-    TableStarted = Ctx.table.initial(UdpPort, LifeMinutes) != 0;
+    const TableSettings stored = LoadTableSettings(ctx_.settings);
+    udpPort_ = stored.udpPort;
+    lifeMinutes_ = stored.lifeMinutes;
+    tableStarted_ = ctx_.table.initial(udpPort_, lifeMinutes_) != 0;
     applyLanguageFont();
     TimerTable->start();
   }
 
-  QuietClose = false;
+  quietClose_ = false;
   TimerHide->start();
 }
 
@@ -218,20 +218,20 @@ void TFrmMain::applyWindowKind() {
   // leave the program unreachable, so there it is an ordinary window.
   Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-  flags |= TrayAvailable ? Qt::Tool : Qt::Window;
+  flags |= trayAvailable_ ? Qt::Tool : Qt::Window;
   setWindowFlags(flags);  // hides the window
 }
 
 void TFrmMain::TrayAvailabilityChanged(bool available) {
-  if (Destroyed || available == TrayAvailable) return;
-  TrayAvailable = available;
+  if (destroyed_ || available == trayAvailable_) return;
+  trayAvailable_ = available;
   const bool wasVisible = isVisible();
   const bool inDialog = QApplication::activeModalWidget() != nullptr;
   applyWindowKind();
   if (available) {
     // As at a start with a tray: the icon stands for the program and the
     // window goes, unless a dialog of the program is open over it.
-    Ctx.tray.add(AppIcon, QStringLiteral("SignBeacon"));  // if it is not there yet
+    ctx_.tray.add(appIcon_, QStringLiteral("SignBeacon"));  // if it is not there yet
     if (wasVisible && inDialog) show();
     return;
   }
@@ -244,8 +244,8 @@ void TFrmMain::TrayAvailabilityChanged(bool available) {
 }
 
 void TFrmMain::AddTrayIcon() {
-  connect(&Ctx.tray, &platform::Tray::activated, this, &TFrmMain::WMTrayIcon);
-  Ctx.tray.add(AppIcon, QStringLiteral("SignBeacon"));  // the result changes nothing
+  connect(&ctx_.tray, &platform::Tray::activated, this, &TFrmMain::WMTrayIcon);
+  ctx_.tray.add(appIcon_, QStringLiteral("SignBeacon"));  // the result changes nothing
 }
 
 void TFrmMain::applyLanguageFont() {
@@ -270,11 +270,11 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 void TFrmMain::TimerHideTimer() {
   TimerHide->stop();
-  if (FirstInstance) {
-    if (TrayAvailable) hide();
+  if (firstInstance_) {
+    if (trayAvailable_) hide();
     return;
   }
-  QuietClose = true;
+  quietClose_ = true;
   close();
 }
 
@@ -295,7 +295,7 @@ void TFrmMain::WMTrayIcon(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void TFrmMain::SysCommandMinimize() {
-  if (!TrayAvailable) return;  // an ordinary minimise, to the task bar
+  if (!trayAvailable_) return;  // an ordinary minimise, to the task bar
   setWindowState(windowState() & ~Qt::WindowMinimized);
   hide();
 }
@@ -306,7 +306,7 @@ void TFrmMain::changeEvent(QEvent* event) {
 }
 
 void TFrmMain::TbLEDListDblClick() {
-  if (TrayAvailable) hide();
+  if (trayAvailable_) hide();
 }
 
 void TFrmMain::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -318,23 +318,23 @@ void TFrmMain::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TFrmMain::MenuSetupClick() {
   TFrmSub dialog(this);
-  dialog.vUDP->setValue(UdpPort);
-  dialog.vLife->setValue(LifeMinutes);
+  dialog.vUDP->setValue(udpPort_);
+  dialog.vLife->setValue(lifeMinutes_);
   hide();
-  if (Ctx.runDialog(dialog) == kResultOk) {
-    UdpPort = static_cast<uint16_t>(dialog.vUDP->value());
-    LifeMinutes = static_cast<uint16_t>(dialog.vLife->value());
-    Ctx.table.close();
-    TableStarted = Ctx.table.initial(UdpPort, LifeMinutes) != 0;
+  if (ctx_.runDialog(dialog) == kResultOk) {
+    udpPort_ = static_cast<uint16_t>(dialog.vUDP->value());
+    lifeMinutes_ = static_cast<uint16_t>(dialog.vLife->value());
+    ctx_.table.close();
+    tableStarted_ = ctx_.table.initial(udpPort_, lifeMinutes_) != 0;
   }
   show();
 }
 
 bool TFrmMain::FormClose() {
-  if (QuietClose) return true;
+  if (quietClose_) return true;
   TFrmAskExit dialog(this);
   dialog.setFont(font());
-  return Ctx.runDialog(dialog) == kResultOk;
+  return ctx_.runDialog(dialog) == kResultOk;
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
@@ -343,31 +343,31 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-  Ctx.dialogs.requestExit();
+  ctx_.dialogs.requestExit();
 }
 
 void TFrmMain::FormDestroy() {
-  if (Destroyed) return;
-  Destroyed = true;
+  if (destroyed_) return;
+  destroyed_ = true;
   TimerTable->stop();
   TimerHide->stop();
-  if (!FirstInstance) return;
-  Ctx.lock.release();
-  Ctx.table.close();
-  Ctx.tray.remove();
-  SaveTableSettings(Ctx.settings, Ctx.dialogs, UdpPort, LifeMinutes);
+  if (!firstInstance_) return;
+  ctx_.lock.release();
+  ctx_.table.close();
+  ctx_.tray.remove();
+  SaveTableSettings(ctx_.settings, ctx_.dialogs, udpPort_, lifeMinutes_);
 }
 
 void TFrmMain::TimerTableTimer() {
   TimerTable->stop();
   QCoreApplication::processEvents();
-  if (Destroyed) return;
+  if (destroyed_) return;
   // The list is emptied and one row appended per record walked,
   // in delivery order, all into the same 35-byte buffer.
-  Model->rebuild([this](std::vector<PresenceRecord>& rows) { walkServerTable(Ctx.table, Buffer, rows); });
-  StatusPanel0->setText(QString::asprintf("Items: %d", Model->rowCount()));
+  model_->rebuild([this](std::vector<PresenceRecord>& rows) { walkServerTable(ctx_.table, buffer_, rows); });
+  StatusPanel0->setText(QString::asprintf("Items: %d", model_->rowCount()));
   // The failure text stands for the last start only: a later successful start clears it.
-  if (TableStarted) {
+  if (tableStarted_) {
     StatusPanel1->clear();
   } else {
     StatusPanel1->setText(QStringLiteral("Initial socket fail"));

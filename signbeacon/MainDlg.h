@@ -79,14 +79,14 @@ class TFrmMain final : public QMainWindow {
   QTimer* TimerHide;
 
   // Held state.
-  uint16_t udpPort() const { return UdpPort; }
-  uint16_t lifeMinutes() const { return LifeMinutes; }
-  bool tableStarted() const { return TableStarted; }
-  bool firstInstance() const { return FirstInstance; }
-  bool quietClose() const { return QuietClose; }
-  bool trayAvailable() const { return TrayAvailable; }
-  const QIcon& applicationIcon() const { return AppIcon; }
-  PresenceModel& model() { return *Model; }
+  uint16_t udpPort() const { return udpPort_; }
+  uint16_t lifeMinutes() const { return lifeMinutes_; }
+  bool tableStarted() const { return tableStarted_; }
+  bool firstInstance() const { return firstInstance_; }
+  bool quietClose() const { return quietClose_; }
+  bool trayAvailable() const { return trayAvailable_; }
+  const QIcon& applicationIcon() const { return appIcon_; }
+  PresenceModel& model() { return *model_; }
   // Width of the client area (the list and the status line).
   int clientWidth() const;
 
@@ -118,17 +118,17 @@ class TFrmMain final : public QMainWindow {
   void applyRowHeight();
   void startTable();
 
-  MonitorContext Ctx;
-  uint16_t UdpPort = 0;
-  uint16_t LifeMinutes = 0;
-  bool TableStarted = false;
-  bool FirstInstance = false;
-  bool QuietClose = false;
-  bool TrayAvailable = false;
-  bool Destroyed = false;
-  QIcon AppIcon;
-  PresenceModel* Model;
-  uint8_t Buffer[libaccess::kServerTableRecordSize] = {};
+  MonitorContext ctx_;
+  uint16_t udpPort_ = 0;
+  uint16_t lifeMinutes_ = 0;
+  bool tableStarted_ = false;
+  bool firstInstance_ = false;
+  bool quietClose_ = false;
+  bool trayAvailable_ = false;
+  bool destroyed_ = false;
+  QIcon appIcon_;
+  PresenceModel* model_;
+  uint8_t buffer_[libaccess::kServerTableRecordSize] = {};
 };
 
 }  // namespace signbeacon
