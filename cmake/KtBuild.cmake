@@ -15,6 +15,11 @@ if(KT_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
+# Target names of a module: <module>_core is its part without Qt (also built
+# for Windows without the Qt kit); <module>_lib its windows; <module>_testing its
+# test doubles and helpers, linked only by tests and benchmarks; other parts are
+# named for what they hold (setcard_pictures, signbeacon_records).
+
 # kt_module_include(<target> <module>): the target's public include path, which
 # holds its own module folder and nothing else, so that its headers are
 # "<module>/...". A source reaches another module's headers only by linking
