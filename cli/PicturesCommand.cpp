@@ -54,7 +54,8 @@ int runPictures(const PicturesOptions& options) {
   LinkOptions link = options.link;
   link.link.port = *portNumberFromText(link.port, setcard::kPortCount);
   const QString folder = folderText(options.folder);
-  const int total = std::min(setcard::countTestPictures(folder), setcard::kMaxPicturesPerDownload);
+  const int found = setcard::countTestPictures(folder);
+  const int total = std::min(found, setcard::kMaxPicturesPerDownload);
 
   libaccess::LibraryBinder binder(setcard::controllerNames());
   if (const int status = connectAsSetcard("pictures", binder, link, nullptr)) return status;
@@ -82,7 +83,10 @@ int runPictures(const PicturesOptions& options) {
       printLine(std::string(summary) + " to " + linkText(link) +
                 (result.accepted > 0 ? " (numbers " + std::to_string(setcard::kFirstPictureNumber) + " to " +
                                            std::to_string(setcard::kFirstPictureNumber + result.accepted - 1) + ")"
-                                     : ""));
+                                     : "") +
+                (found > total ? "; " + std::to_string(found - total) + " more files not sent: " +
+                                     std::to_string(setcard::kLastPictureNumber) + " is the last picture number"
+                               : ""));
       return kSuccess;
     case setcard::DownloadResult::Refused:
       return fail("pictures",

@@ -446,6 +446,36 @@ TEST(Kt5200Pictures, StopsAtThePictureTheCardRefuses) {
   EXPECT_TRUE(readFile(dumps.path() + "/COM1-5.bin").empty());
 }
 
+TEST(Kt5200Pictures, AFolderOfSevenHundredSendsNumbersFourToSixHundredFiftyAndSaysWhatWasLeft) {
+  TempDir folder("kt5200-pictures");
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(QColor(255, 0, 0));
+  for (int i = 0; i < 700; ++i)
+    ASSERT_TRUE(picture.save(QString::fromStdString(folder.path() + "/p" + std::to_string(i) + ".bmp"), "BMP"));
+  Rig rig({"--card", "COM1:address=0,baud=115200", "--quiet"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", folder.path()});
+  ASSERT_EQ(run.status, 0) << describe(run);
+  ASSERT_EQ(run.out.size(), 648u) << describe(run);
+  EXPECT_TRUE(contains(run.out[646], "picture 650 sent (647 of 647")) << run.out[646];
+  EXPECT_TRUE(contains(run.out[647], "647 of 647 pictures sent in")) << run.out[647];
+  EXPECT_TRUE(contains(run.out[647], "(numbers 4 to 650); 53 more files not sent: 650 is the last picture number"))
+      << run.out[647];
+}
+
+TEST(Kt5200Pictures, AFileThatIsNoBitmapEndsTheDownloadWithTheLoadersReason) {
+  TempDir folder("kt5200-pictures");
+  std::ofstream(folder.path() + "/broken.bmp") << "BM this is not a bitmap";
+  Rig rig({"--card", "COM1:address=0,baud=115200"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", folder.path()});
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_TRUE(oneReasonLine(run));
+  EXPECT_TRUE(contains(run.err, "kt5200 pictures: broken.bmp: ")) << run.err;
+  EXPECT_TRUE(contains(run.err, "; 0 of 1 pictures sent in")) << run.err;
+  EXPECT_EQ(rig.sim.countLines("PICTURE_CHUNK"), 0u) << rig.sim.diagnostics();
+}
+
 TEST(Kt5200Pictures, ShowsAProgressBarOnATerminal) {
   TempDir folder("kt5200-pictures");
   writePictures(folder.path(), testPictures());
