@@ -46,7 +46,7 @@ std::string joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 // Exactly one line on stderr, naming the program.
 ::testing::AssertionResult oneReasonLine(const Finished& run) {
