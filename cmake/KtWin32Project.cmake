@@ -61,3 +61,30 @@ if(NOT EXISTS ${KT_WINEPREFIX}/system.reg)
     message(FATAL_ERROR "Could not create the Wine prefix ${KT_WINEPREFIX}")
   endif()
 endif()
+
+# cardsim plays the cards of the end-to-end tests. It is a Linux program (it
+# serves pseudo-terminals), built here for the build machine from the same
+# sources, without Qt, and run beside Wine.
+include(ExternalProject)
+set(KT_HOST_DIR ${CMAKE_BINARY_DIR}/host)
+set(KT_HOST_CARDSIM ${KT_HOST_DIR}/bin/cardsim)
+ExternalProject_Add(host_cardsim
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${KT_HOST_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT_WITH_QT=OFF -DKT_BENCHMARKS=OFF
+    -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${KT_HOST_DIR} --target cardsim
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+
+# kt_add_wine_e2e(<test> <script> <program>): an end-to-end test of a program
+# under Wine on a private X display against the host's cardsim (the script
+# sources scripts/lib/wine-session.sh). The test has a Wine prefix of its own,
+# kept between runs, and leaves its screenshots and logs in e2e/<program>/.
+function(kt_add_wine_e2e test script program)
+  string(TOLOWER ${program} name)
+  add_test(NAME ${test}
+    COMMAND ${script} ${KT_HOST_CARDSIM} ${KT_WINE_RUN} ${CMAKE_BINARY_DIR}/wineprefix-e2e-${name}
+      ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/e2e/${name})
+  set_tests_properties(${test} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
+endfunction()

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs the Windows end-to-end program under Wine against cardsim on Linux:
 #   cardsim-e2e-win.sh CARDSIM WINE_RUN PREFIX PROGRAM.exe
 # cardsim plays a card on a pseudo-terminal, one card with a fault on each
@@ -23,18 +23,10 @@ faults="10:no-answer:fails 11:bad-crc:fails 12:truncate:fails 13:other-address:f
 }
 
 # Two UDP ports below the kernel's ephemeral range, free a moment ago.
-pick_port() {
-  while :; do
-    p=$((20000 + $(od -An -N2 -tu2 /dev/urandom) % 10000))
-    if ! ss -Hlun "sport = :$p" 2>/dev/null | grep -q .; then
-      echo "$p"
-      return
-    fi
-  done
-}
-clock_port=$(pick_port)
-announce_port=$(pick_port)
-while [ "$announce_port" = "$clock_port" ]; do announce_port=$(pick_port); done
+. "$(dirname "$0")/../../scripts/lib/wine-session.sh"
+clock_port=$(ws_free_udp_port)
+announce_port=$(ws_free_udp_port)
+while [ "$announce_port" = "$clock_port" ]; do announce_port=$(ws_free_udp_port); done
 
 tmp=$(mktemp -d /tmp/kt-w32-e2e-XXXXXX)
 coms="$com"
