@@ -152,7 +152,11 @@ TEST_F(CardsimProgram, LinksOfAKilledSimulatorAreReplacedEvenWhenItsTerminalIsTa
 
   CardsimProcess second(withPorts({"--card", "COM1", "--no-pacing"}), box.environment());
   ASSERT_TRUE(second.start()) << second.diagnostics();
-  EXPECT_NE(fs::read_symlink(link("COM1")).string(), oldTarget);
+  // While the test holds the old terminal, the new link must lead elsewhere; had another program
+  // taken it and let it go again, the new simulator may rightly get the same number.
+  if (reused) {
+    EXPECT_NE(fs::read_symlink(link("COM1")).string(), oldTarget);
+  }
   RawPort port(link("COM1"), 38400);
   port.send(port.request(0, wire::kGetClock));
   EXPECT_TRUE(port.receive(kAnswerWait)) << second.diagnostics();
