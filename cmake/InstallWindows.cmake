@@ -1,6 +1,92 @@
 # Installation of the Windows edition and its installer (CPack, NSIS).
+#
+#   cmake --build --preset win32 --target package
+#     -> build/win32/package/KT5200-Tools-<version>-win32-setup.exe
+#
+# The installer puts Setcard.exe, Timecast.exe and SignBeacon.exe (with
+# start-menu entries) and the command-line program kt5200.exe into
+# "Program Files\KT5200 Tools", with an uninstaller.
+# Optional, both off by default: "rehearsal" (our stand-in Panelcore.dll, which
+# speaks this suite's own protocol, not the cards') and "autostart" (SignBeacon
+# and Timecast start at log-on). A silent install chooses them with
+#   KT5200-Tools-<version>-win32-setup.exe /S /COMPONENTS=rehearsal,autostart /D=C:\folder
+# (/D last, without quotes). dist/windows/installer.nsh holds what the
+# installer adds to CPack's NSIS script; the test is dist/tests/installer-wine.
+set(kt_programs)
 foreach(program Setcard Timecast SignBeacon kt5200)
   if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION .)
+    install(TARGETS ${program} RUNTIME DESTINATION . COMPONENT programs)
+    if(NOT program STREQUAL "kt5200")
+      list(APPEND kt_programs ${program})
+    endif()
   endif()
 endforeach()
+if(TARGET Panelcore)
+  install(FILES $<TARGET_FILE:Panelcore> DESTINATION . COMPONENT rehearsal)
+endif()
+
+set(CPACK_GENERATOR NSIS)
+set(CPACK_PACKAGE_NAME "KT5200 Tools")
+set(CPACK_PACKAGE_VENDOR "KT5200 tool suite")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop tools for KT5200 LED sign controller cards")
+set(CPACK_PACKAGE_FILE_NAME "KT5200-Tools-${PROJECT_VERSION}-win32-setup")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "KT5200 Tools")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "KT5200 Tools")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+set(CPACK_NSIS_DISPLAY_NAME "KT5200 Tools ${PROJECT_VERSION}")
+set(CPACK_NSIS_PACKAGE_NAME "KT5200 Tools ${PROJECT_VERSION}")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+if(TARGET Setcard)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "Setcard.exe")
+endif()
+set(kt_executables)
+foreach(program ${kt_programs})
+  list(APPEND kt_executables ${program} ${program})
+endforeach()
+set(CPACK_PACKAGE_EXECUTABLES ${kt_executables})
+
+set(CPACK_COMPONENTS_ALL programs rehearsal)
+set(CPACK_COMPONENT_PROGRAMS_DISPLAY_NAME "Setcard, Timecast, SignBeacon and kt5200")
+set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "The programs. They need the card maker's Panelcore.dll beside them.")
+set(CPACK_COMPONENT_PROGRAMS_REQUIRED ON)
+set(CPACK_COMPONENT_REHEARSAL_DISPLAY_NAME "Rehearsal library, without cards")
+set(CPACK_COMPONENT_REHEARSAL_DESCRIPTION "For rehearsal without cards only: a stand-in Panelcore.dll that speaks this suite's own protocol (to the card simulator), not the cards'. With cards, use the card maker's Panelcore.dll instead.")
+set(CPACK_COMPONENT_REHEARSAL_DISABLED ON)
+
+# The installer's additions go into a copy of CPack's own template, made here
+# (in the build folder, where CPack looks first) with five insertions.
+set(kt_nsis_dir ${CMAKE_BINARY_DIR}/cpack-nsis)
+file(TO_NATIVE_PATH "${CMAKE_SOURCE_DIR}/dist/windows/installer.nsh" kt_installer_nsh)
+file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in kt_template)
+set(kt_uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@")
+foreach(anchor_and_text
+    "!include Sections.nsh|!include Sections.nsh\n  !define KT_UNINSTALL_KEY \"${kt_uninstall_key}\"\n  !include \"${kt_installer_nsh}\""
+    "@CPACK_NSIS_COMPONENT_SECTIONS@|!insertmacro KtBeforeComponentSections\n@CPACK_NSIS_COMPONENT_SECTIONS@\n!insertmacro KtAfterComponentSections"
+    "!insertmacro SectionList \"InitSection\"|!insertmacro SectionList \"InitSection\"\n  !insertmacro KtOnInit"
+    "@CPACK_NSIS_DELETE_FILES@|!insertmacro KtBeforeDeleteFiles\n@CPACK_NSIS_DELETE_FILES@\n!insertmacro KtAfterDeleteFiles"
+    "DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"|DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\"")
+  string(FIND "${anchor_and_text}" "|" bar)
+  string(SUBSTRING "${anchor_and_text}" 0 ${bar} anchor)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${anchor_and_text}" ${bar} -1 text)
+  string(FIND "${kt_template}" "${anchor}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "CPack's NSIS template has no '${anchor}': the installer's additions need a new place")
+  endif()
+  string(REPLACE "${anchor}" "${text}" kt_template "${kt_template}")
+endforeach()
+file(WRITE ${kt_nsis_dir}/NSIS.template.in "${kt_template}")
+set(CPACK_MODULE_PATH ${kt_nsis_dir} ${CMAKE_MODULE_PATH})
+include(CPack)
+
+# The installer under Wine, silently, in a Wine prefix of the test's own. It
+# makes the installer itself with this build's CPack configuration.
+if(KT_WITH_QT AND TARGET Panelcore)
+  add_test(NAME installer_installs_starts_and_uninstalls_under_wine
+    COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/installer-wine ${CMAKE_BINARY_DIR})
+  set_tests_properties(installer_installs_starts_and_uninstalls_under_wine PROPERTIES
+    LABELS "package;e2e" TIMEOUT 600 RUN_SERIAL OFF)
+endif()

@@ -1,0 +1,192 @@
+; What the suite's installer adds to CPack's NSIS script (see cmake/InstallWindows.cmake,
+; which puts the !insertmacro lines below into CPack's template):
+;  - the option "Start SignBeacon and Timecast at log-on" (off by default);
+;  - /COMPONENTS=name,... on the command line, which also chooses components in
+;    a silent install (/S): the optional ones listed are selected, all others not;
+;  - a Panelcore.dll beside the programs that the rehearsal component did not put
+;    there (the card maker's) is the user's: installing, upgrading and
+;    uninstalling leave it as it is;
+;  - the last page says where the card maker's Panelcore.dll goes.
+; KT_UNINSTALL_KEY is defined by CPACK_NSIS_DEFINES before this file.
+
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+
+Var KtKeptLibrary
+
+; The start-menu folder, also in a silent install (without the version CPack's
+; package name has).
+!define MUI_STARTMENUPAGE_DEFAULTFOLDER "KT5200 Tools"
+!define MUI_FINISHPAGE_TEXT "Setcard, Timecast and SignBeacon need the card maker's Panelcore.dll. Copy it into the install folder, beside the programs:$\r$\n$\r$\n$INSTDIR\Panelcore.dll$\r$\n$\r$\nThe rehearsal library (an optional component) is a stand-in for rehearsal without cards: it speaks this suite's own protocol, not the cards'."
+
+; KtLibraryIdentity: pops a file name, pushes "size:time" of that file, or ""
+; when it cannot be read. The rehearsal library's identity is recorded when it is
+; installed, so a file of the same name put there later is told apart from it.
+!macro KtLibraryFunctions UN
+Function ${UN}KtLibraryIdentity
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  ClearErrors
+  FileOpen $1 $0 r
+  ${If} ${Errors}
+    StrCpy $0 ""
+  ${Else}
+    FileSeek $1 0 END $2
+    FileClose $1
+    GetFileTime $0 $1 $3
+    StrCpy $0 "$2:$1:$3"
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; KtIsRehearsalLibrary: pushes 1 when $INSTDIR\Panelcore.dll is the one the
+; rehearsal component installed, 0 otherwise (also when there is none).
+Function ${UN}KtIsRehearsalLibrary
+  Push $0
+  Push $1
+  StrCpy $1 0
+  ${If} ${FileExists} "$INSTDIR\Panelcore.dll"
+    ReadRegStr $0 SHCTX "${KT_UNINSTALL_KEY}" "RehearsalLibrary"
+    ${If} $0 != ""
+      Push "$INSTDIR\Panelcore.dll"
+      Call ${UN}KtLibraryIdentity
+      Pop $1
+      ${If} $1 == $0
+        StrCpy $1 1
+      ${Else}
+        StrCpy $1 0
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Exch $1
+  Exch
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro KtLibraryFunctions ""
+!insertmacro KtLibraryFunctions "un."
+
+; In .onInit, after CPack has read which components were installed before.
+!macro KtOnInit
+  Push $R0
+  Push $R1
+  Push $R2
+  Push $R3
+  Push $R4
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/COMPONENTS=" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${rehearsal}
+    !insertmacro UnselectSection ${autostart}
+    StrCpy $R2 ""
+    StrCpy $R3 0
+    ${Do}
+      StrCpy $R4 $R1 1 $R3
+      ${If} $R4 == ","
+      ${OrIf} $R4 == ""
+        ${If} $R2 == "rehearsal"
+          !insertmacro SelectSection ${rehearsal}
+        ${ElseIf} $R2 == "autostart"
+          !insertmacro SelectSection ${autostart}
+        ${ElseIf} $R2 != "programs"
+        ${AndIf} $R2 != ""
+          MessageBox MB_OK|MB_ICONSTOP "Unknown component $\"$R2$\" in /COMPONENTS=$R1 (known: programs, rehearsal, autostart). Nothing was installed." /SD IDOK
+          SetErrorLevel 2
+          Quit
+        ${EndIf}
+        StrCpy $R2 ""
+        ${IfThen} $R4 == "" ${|} ${ExitDo} ${|}
+      ${Else}
+        StrCpy $R2 "$R2$R4"
+      ${EndIf}
+      IntOp $R3 $R3 + 1
+    ${Loop}
+  ${EndIf}
+  Pop $R4
+  Pop $R3
+  Pop $R2
+  Pop $R1
+  Pop $R0
+!macroend
+
+; Before CPack's component sections.
+!macro KtBeforeComponentSections
+Section "-Keep the user's Panelcore.dll"
+  Call KtKeepTheUsersLibrary
+SectionEnd
+!macroend
+
+; After CPack's component sections.
+!macro KtAfterComponentSections
+Section /o "Start SignBeacon and Timecast at log-on" autostart
+  SetOutPath "$INSTDIR"
+  CreateShortCut "$SMSTARTUP\SignBeacon.lnk" "$INSTDIR\SignBeacon.exe"
+  CreateShortCut "$SMSTARTUP\Timecast.lnk" "$INSTDIR\Timecast.exe"
+SectionEnd
+
+Section "-Record the rehearsal library"
+  ${If} ${SectionIsSelected} ${rehearsal}
+    Push "$INSTDIR\Panelcore.dll"
+    Call KtLibraryIdentity
+    Pop $0
+    WriteRegStr SHCTX "${KT_UNINSTALL_KEY}" "RehearsalLibrary" $0
+  ${EndIf}
+  ${IfNot} ${SectionIsSelected} ${autostart}
+    Delete "$SMSTARTUP\SignBeacon.lnk"
+    Delete "$SMSTARTUP\Timecast.lnk"
+  ${EndIf}
+SectionEnd
+
+; A Panelcore.dll that the rehearsal component did not install is the card
+; maker's: the rehearsal library does not replace it, and it is not removed as
+; the rehearsal library when that component is not chosen.
+Function KtKeepTheUsersLibrary
+  ${If} ${FileExists} "$INSTDIR\Panelcore.dll"
+    Call KtIsRehearsalLibrary
+    Pop $0
+    ${If} $0 != 1
+      StrCpy $rehearsal_was_installed 0
+      ${If} ${SectionIsSelected} ${rehearsal}
+        !insertmacro UnselectSection ${rehearsal}
+        MessageBox MB_OK|MB_ICONINFORMATION "$INSTDIR already holds a Panelcore.dll that this installer did not put there. It was kept; the rehearsal library was not installed." /SD IDOK
+        DetailPrint "Kept $INSTDIR\Panelcore.dll; the rehearsal library was not installed"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+!macroend
+
+; Around CPack's list of files to delete in the uninstaller.
+!macro KtBeforeDeleteFiles
+  StrCpy $KtKeptLibrary 0
+  Delete "$SMSTARTUP\SignBeacon.lnk"
+  Delete "$SMSTARTUP\Timecast.lnk"
+  ${If} ${FileExists} "$INSTDIR\Panelcore.dll"
+    Call un.KtIsRehearsalLibrary
+    Pop $0
+    ${If} $0 != 1
+      ClearErrors
+      Delete "$INSTDIR\Panelcore.dll.kt-kept"
+      Rename "$INSTDIR\Panelcore.dll" "$INSTDIR\Panelcore.dll.kt-kept"
+      ${If} ${Errors}
+        MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\Panelcore.dll is in use. Close Setcard, Timecast and SignBeacon and uninstall again." /SD IDOK
+        SetErrorLevel 2
+        Quit
+      ${EndIf}
+      StrCpy $KtKeptLibrary 1
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+!macro KtAfterDeleteFiles
+  ${If} $KtKeptLibrary == 1
+    Rename "$INSTDIR\Panelcore.dll.kt-kept" "$INSTDIR\Panelcore.dll"
+    DetailPrint "Kept $INSTDIR\Panelcore.dll, which this installer did not put there"
+  ${EndIf}
+!macroend
