@@ -88,3 +88,14 @@ function(kt_add_wine_e2e test script program)
       ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/e2e/${name})
   set_tests_properties(${test} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
 endfunction()
+
+# The demo's Windows run (scripts/demo --windows) as a test, checked as the
+# Linux run is; added once the whole tree has been read.
+function(kt_add_windows_demo_test)
+  if(TARGET Setcard AND TARGET Timecast AND TARGET SignBeacon)
+    add_test(NAME demo_windows_runs_to_a_clean_summary
+      COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/demo-check ${CMAKE_SOURCE_DIR}/scripts/demo ${CMAKE_BINARY_DIR}/bin --windows)
+    set_tests_properties(demo_windows_runs_to_a_clean_summary PROPERTIES LABELS "e2e;demo" TIMEOUT 300)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kt_add_windows_demo_test)

@@ -201,8 +201,7 @@ ws_com_links() {
       ws_fail "could not name $dev for $com in the prefix's registry" || return 1
     WS_COMS+=("$com")
   done
-  # The next start of the prefix's services makes the links from the registry.
-  ws_wineserver_end
+  # A running prefix takes the links at once; its next start makes them from the registry.
   for com in "$@"; do
     ln -sfn "$(readlink "$ports/$com")" "$WS_PREFIX/dosdevices/${com,,}"
   done
@@ -224,20 +223,26 @@ ws_cards() {
   ws_com_links "$PANELCORE_PORTS" "${coms[@]}"
 }
 
-# ws_wine NAME [VAR=VALUE...] PROGRAM.exe ARG...: starts the program on the
-# session's display (log NAME.log), with the variables given (LC_ALL=zh_CN.UTF-8:
-# Wine takes its locale from them); WS_LAST_PID is its process, which is the
-# Windows process too. Qt's windows platform plugin draws the windows; Wine
-# passes WINEQT_* on to the program as QT_*.
-ws_wine() {
-  local name=$1 vars=()
-  shift
+# ws_wine_command [VAR=VALUE...] PROGRAM.exe ARG...: runs the program in the
+# session's prefix on the session's display, in the foreground, with the
+# variables given (LC_ALL=zh_CN.UTF-8: Wine takes its locale from them); the
+# process becomes the Windows process. Qt's windows platform plugin draws the
+# windows; Wine passes WINEQT_* on to the program as QT_*.
+ws_wine_command() {
+  local vars=()
   while [[ "${1:-}" == *=* ]]; do
     vars+=("$1")
     shift
   done
-  ws_start "$name" env -u QT_QPA_FONTDIR QT_QPA_PLATFORM=windows WINE_RUN_DISPLAY="$DISPLAY" "${vars[@]}" \
+  exec env -u QT_QPA_FONTDIR QT_QPA_PLATFORM=windows WINE_RUN_DISPLAY="$DISPLAY" "${vars[@]}" \
     "$WS_WINE_RUN" "$WS_PREFIX" "$@"
+}
+# ws_wine NAME [VAR=VALUE...] PROGRAM.exe ARG...: the same in the background
+# (log NAME.log); WS_LAST_PID is the program's process.
+ws_wine() {
+  local name=$1
+  shift
+  ws_start "$name" ws_wine_command "$@"
 }
 
 # ws_program NAME PROGRAM.exe TITLE: starts the program and waits for its
