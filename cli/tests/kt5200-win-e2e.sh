@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # kt5200.exe under Wine against cardsim on Linux, through the prefix's COMn
 # links (dosdevices/comN pointing at cardsim's pseudo-terminals):
 #   kt5200-win-e2e.sh CARDSIM WINE_RUN PREFIX KT5200.EXE
@@ -10,6 +10,8 @@
 # locale) and `pictures` sends a folder byte for byte; built without Qt, both
 # say so with status 1. Exits 77 (CTest: skipped) without cardsim.
 set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../../scripts/lib/wine-session.sh"
 cardsim=$1
 wine_run=$2
 prefix=$3
@@ -24,39 +26,25 @@ silent=18
 }
 
 tmp=$(mktemp -d /tmp/kt-w32-kt5200-XXXXXX)
-cardsim_pid=""
+ws_begin "$tmp"
 cleanup() {
-  if [ -n "$cardsim_pid" ]; then
-    kill "$cardsim_pid" 2>/dev/null
-    wait "$cardsim_pid" 2>/dev/null
-  fi
+  ws_end
   rm -f "$prefix/dosdevices/com$good" "$prefix/dosdevices/com$silent"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# A UDP port below the kernel's ephemeral range that nothing listens on.
-announce_port=$((20000 + $$ % 10000))
-while ss -Hlun "sport = :$announce_port" 2>/dev/null | grep -q .; do announce_port=$((announce_port + 1)); done
+announce_port=$(ws_free_udp_port)
 
 mkdir -p "$tmp/ports" "$tmp/dumps" "$tmp/pictures"
-"$cardsim" --ports "$tmp/ports" --card "COM$good:address=0,baud=38400" \
+ws_cardsim "$cardsim" --ports "$tmp/ports" --card "COM$good:address=0,baud=38400" \
   --card "COM$silent:address=0,baud=38400,no-answer" --no-pacing --dump-pictures "$tmp/dumps" \
   --announce "127.0.0.1:$announce_port" --controllers 2 --interval 200 \
-  --controller "mac=02-4B-54-00-00-0B,name=$(printf '\304\343\272\303'),lan=10.20.0.11,type=3,time=23:59" \
-  >"$tmp/cardsim.log" 2>&1 &
-cardsim_pid=$!
-tries=0
-until grep -qx ready "$tmp/cardsim.log"; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 200 ] || ! kill -0 "$cardsim_pid" 2>/dev/null; then
-    echo "cardsim did not start:"
-    cat "$tmp/cardsim.log"
-    exit 1
-  fi
-  sleep 0.05
-done
+  --controller "mac=02-4B-54-00-00-0B,name=$(printf '\304\343\272\303'),lan=10.20.0.11,type=3,time=23:59" || {
+  echo "FAILED: $WS_WHY"
+  exit 1
+}
 "$wine_run" "$prefix" --init || exit 1
 for n in $good $silent; do ln -sfn "$(readlink "$tmp/ports/COM$n")" "$prefix/dosdevices/com$n"; done
 

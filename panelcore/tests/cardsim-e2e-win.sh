@@ -9,6 +9,7 @@
 # Everything made here is removed at the end, also on failure. Exits 77
 # (CTest: skipped) when there is no cardsim for this machine.
 set -u
+. "$(dirname "$0")/../../scripts/lib/wine-session.sh"
 cardsim=$1
 wine_run=$2
 prefix=$3
@@ -23,7 +24,6 @@ faults="10:no-answer:fails 11:bad-crc:fails 12:truncate:fails 13:other-address:f
 }
 
 # Two UDP ports below the kernel's ephemeral range, free a moment ago.
-. "$(dirname "$0")/../../scripts/lib/wine-session.sh"
 clock_port=$(ws_free_udp_port)
 announce_port=$(ws_free_udp_port)
 while [ "$announce_port" = "$clock_port" ]; do announce_port=$(ws_free_udp_port); done
@@ -39,12 +39,9 @@ for row in $faults; do
   fault_cards="$fault_cards --card COM$n:address=0,baud=38400,${rest%:*}"
   fault_rows="${fault_rows:+$fault_rows,}$row"
 done
-cardsim_pid=""
+ws_begin "$tmp"
 cleanup() {
-  if [ -n "$cardsim_pid" ]; then
-    kill "$cardsim_pid" 2>/dev/null
-    wait "$cardsim_pid" 2>/dev/null
-  fi
+  ws_end
   for n in $coms; do rm -f "$prefix/dosdevices/com$n"; done
   rm -rf "$tmp"
 }
@@ -53,20 +50,12 @@ trap 'exit 1' INT TERM
 
 mkdir -p "$tmp/ports" "$tmp/pictures"
 # shellcheck disable=SC2086 # one word per option
-"$cardsim" --ports "$tmp/ports" --card "COM$com:address=0,baud=38400" $fault_cards --no-pacing \
+ws_cardsim "$cardsim" --ports "$tmp/ports" --card "COM$com:address=0,baud=38400" $fault_cards --no-pacing \
   --dump-pictures "$tmp/pictures" --udp-clock "127.0.0.1:$clock_port" \
-  --announce "127.0.0.1:$announce_port" --controllers 3 --interval 200 >"$tmp/cardsim.log" 2>&1 &
-cardsim_pid=$!
-tries=0
-until grep -qx ready "$tmp/cardsim.log"; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 200 ] || ! kill -0 "$cardsim_pid" 2>/dev/null; then
-    echo "cardsim did not start:"
-    cat "$tmp/cardsim.log"
-    exit 1
-  fi
-  sleep 0.05
-done
+  --announce "127.0.0.1:$announce_port" --controllers 3 --interval 200 || {
+  echo "FAILED: $WS_WHY"
+  exit 1
+}
 
 # Make sure the prefix exists before its dosdevices folder is used.
 "$wine_run" "$prefix" --init || exit 1
