@@ -49,15 +49,15 @@ endforeach()
 set(CPACK_PACKAGE_EXECUTABLES ${kt_executables})
 
 set(CPACK_COMPONENTS_ALL programs rehearsal)
-set(CPACK_COMPONENT_PROGRAMS_DISPLAY_NAME "Setcard, Timecast, SignBeacon and kt5200")
-set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "The programs. They need the card maker's Panelcore.dll beside them.")
+# The names fit the components page's list; the descriptions beside it are in
+# installer.nsh.
+set(CPACK_COMPONENT_PROGRAMS_DISPLAY_NAME "Programs")
 set(CPACK_COMPONENT_PROGRAMS_REQUIRED ON)
-set(CPACK_COMPONENT_REHEARSAL_DISPLAY_NAME "Rehearsal library, without cards")
-set(CPACK_COMPONENT_REHEARSAL_DESCRIPTION "For rehearsal without cards only: a stand-in Panelcore.dll that speaks this suite's own protocol (to the card simulator), not the cards'. With cards, use the card maker's Panelcore.dll instead.")
+set(CPACK_COMPONENT_REHEARSAL_DISPLAY_NAME "Rehearsal, no cards")
 set(CPACK_COMPONENT_REHEARSAL_DISABLED ON)
 
 # The installer's additions go into a copy of CPack's own template, made here
-# (in the build folder, where CPack looks first) with five insertions.
+# (in the build folder, where CPack looks first) with six insertions.
 set(kt_nsis_dir ${CMAKE_BINARY_DIR}/cpack-nsis)
 file(TO_NATIVE_PATH "${CMAKE_SOURCE_DIR}/dist/windows/installer.nsh" kt_installer_nsh)
 file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in kt_template)
@@ -65,6 +65,7 @@ set(kt_uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\@
 foreach(anchor_and_text
     "!include Sections.nsh|!include Sections.nsh\n  !define KT_UNINSTALL_KEY \"${kt_uninstall_key}\"\n  !include \"${kt_installer_nsh}\""
     "@CPACK_NSIS_COMPONENT_SECTIONS@|!insertmacro KtBeforeComponentSections\n@CPACK_NSIS_COMPONENT_SECTIONS@\n!insertmacro KtAfterComponentSections"
+    "@CPACK_NSIS_INSTALLER_MUI_COMPONENTS_DESC@|!insertmacro KtComponentDescriptions"
     "!insertmacro SectionList \"InitSection\"|!insertmacro SectionList \"InitSection\"\n  !insertmacro KtOnInit"
     "@CPACK_NSIS_DELETE_FILES@|!insertmacro KtBeforeDeleteFiles\n@CPACK_NSIS_DELETE_FILES@\n!insertmacro KtAfterDeleteFiles"
     "DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"|DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\"")

@@ -17,7 +17,8 @@ Var KtKeptLibrary
 ; The start-menu folder, also in a silent install (without the version CPack's
 ; package name has).
 !define MUI_STARTMENUPAGE_DEFAULTFOLDER "KT5200 Tools"
-!define MUI_FINISHPAGE_TEXT "Setcard, Timecast and SignBeacon need the card maker's Panelcore.dll. Copy it into the install folder, beside the programs:$\r$\n$\r$\n$INSTDIR\Panelcore.dll$\r$\n$\r$\nThe rehearsal library (an optional component) is a stand-in for rehearsal without cards: it speaks this suite's own protocol, not the cards'."
+!define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_FINISHPAGE_TEXT "Setcard, Timecast and SignBeacon need the card maker's Panelcore.dll. Copy it into the install folder, beside the programs: $INSTDIR\Panelcore.dll. The rehearsal library (an optional component) stands in for it for rehearsal without cards only: it speaks this suite's own protocol, not the cards'."
 
 ; KtLibraryIdentity: pops a file name, pushes "size:time" of that file, or ""
 ; when it cannot be read. The rehearsal library's identity is recorded when it is
@@ -70,6 +71,16 @@ FunctionEnd
 !macroend
 !insertmacro KtLibraryFunctions ""
 !insertmacro KtLibraryFunctions "un."
+
+; The components page's descriptions, of CPack's components and of ours (in
+; place of CPack's block, which knows only its own).
+!macro KtComponentDescriptions
+  !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${programs} "Setcard, Timecast, SignBeacon and the command-line program kt5200. They need the card maker's Panelcore.dll beside them."
+    !insertmacro MUI_DESCRIPTION_TEXT ${rehearsal} "For rehearsal without cards only: our stand-in Panelcore.dll, which speaks this suite's own protocol (to the card simulator), not the cards'. With cards, use the card maker's Panelcore.dll instead."
+    !insertmacro MUI_DESCRIPTION_TEXT ${autostart} "SignBeacon and Timecast start when a user logs on."
+  !insertmacro MUI_FUNCTION_DESCRIPTION_END
+!macroend
 
 ; In .onInit, after CPack has read which components were installed before.
 !macro KtOnInit
@@ -124,7 +135,7 @@ SectionEnd
 
 ; After CPack's component sections.
 !macro KtAfterComponentSections
-Section /o "Start SignBeacon and Timecast at log-on" autostart
+Section /o "Start at log-on" autostart
   SetOutPath "$INSTDIR"
   CreateShortCut "$SMSTARTUP\SignBeacon.lnk" "$INSTDIR\SignBeacon.exe"
   CreateShortCut "$SMSTARTUP\Timecast.lnk" "$INSTDIR\Timecast.exe"
