@@ -1,6 +1,7 @@
 ; What the suite's installer adds to CPack's NSIS script (see cmake/InstallWindows.cmake,
 ; which puts the !insertmacro lines below into CPack's template):
-;  - the option "Start SignBeacon and Timecast at log-on" (off by default);
+;  - the option "Start at log-on" for SignBeacon and Timecast (off by default);
+;  - the components page's descriptions;
 ;  - /COMPONENTS=name,... on the command line, which also chooses components in
 ;    a silent install (/S): the optional ones listed are selected, all others not;
 ;  - a Panelcore.dll beside the programs that the rehearsal component did not put
