@@ -79,7 +79,7 @@ FunctionEnd
   !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${programs} "Setcard, Timecast, SignBeacon and the command-line program kt5200. They need the card maker's Panelcore.dll beside them."
     !insertmacro MUI_DESCRIPTION_TEXT ${rehearsal} "For rehearsal without cards only: our stand-in Panelcore.dll, which speaks this suite's own protocol (to the card simulator), not the cards'. With cards, use the card maker's Panelcore.dll instead."
-    !insertmacro MUI_DESCRIPTION_TEXT ${autostart} "SignBeacon and Timecast start when a user logs on."
+    !insertmacro MUI_DESCRIPTION_TEXT ${autostart} "SignBeacon and Timecast start when a user logs on. Timecast starts, as at every start, with both ways of setting clocks off until they are ticked."
   !insertmacro MUI_FUNCTION_DESCRIPTION_END
 !macroend
 
