@@ -63,27 +63,23 @@ InstanceLock::Outcome InstanceLock::acquire() {
     ::CloseHandle(mutex);
     return Outcome::HeldElsewhere;
   }
-  auto file = std::make_unique<QLockFile>(path_);
-  file->setStaleLockTime(0);
-  // No live holder: a lock file that is still there was left by one that died.
-  bool locked = file->tryLock(0);
-  if (!locked && file->error() == QLockFile::LockFailedError && file->removeStaleLockFile()) locked = file->tryLock(0);
-  if (!locked) {
-    ::CloseHandle(mutex);
-    return file->error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere : Outcome::Unavailable;
-  }
-  mutex_ = mutex;
-  file_ = std::move(file);
-  return Outcome::Acquired;
-#else
+#endif
   auto file = std::make_unique<QLockFile>(path_);
   // A lock whose holder is gone is taken over at once; a live holder keeps it.
   file->setStaleLockTime(0);
-  if (!file->tryLock(0))
-    return file->error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere : Outcome::Unavailable;
+  bool locked = file->tryLock(0);
+#ifdef _WIN32
+  // This process has the mutex, so no holder lives: a lock file that is still
+  // there was left by one that died.
+  if (!locked && file->error() == QLockFile::LockFailedError && file->removeStaleLockFile()) locked = file->tryLock(0);
+  if (locked)
+    mutex_ = mutex;
+  else
+    ::CloseHandle(mutex);
+#endif
+  if (!locked) return file->error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere : Outcome::Unavailable;
   file_ = std::move(file);
   return Outcome::Acquired;
-#endif
 }
 
 void InstanceLock::release() {
