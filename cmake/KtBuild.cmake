@@ -70,34 +70,31 @@ endfunction()
 # kt_add_qtest(<target> LABEL <unit|gui|e2e> [TIMEOUT s]): a Qt Test binary as one CTest test.
 function(kt_add_qtest target)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
-  endif()
   if(WIN32)
-    add_test(NAME ${target} COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-qtest ${KT_WINEPREFIX} $<TARGET_FILE:${target}>)
     # The static kit links only the default platform plugin (windows); the
     # tests run on the offscreen one under Wine.
     qt_import_plugins(${target} INCLUDE Qt6::QOffscreenIntegrationPlugin)
-  else()
-    add_test(NAME ${target} COMMAND ${target})
   endif()
-  set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "${KT_TEST_ENV}")
+  kt_add_qtest_run(${target} NAME ${target} LABEL ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# kt_add_qtest_run(<target> NAME name LABEL label [ENV var=value...] [ARGS arg...]):
-# one more run of a Qt Test binary, with its own environment and arguments
-# (test functions, function:tag).
+# kt_add_qtest_run(<target> NAME name LABEL label [TIMEOUT s] [ENV var=value...] [ARGS arg...]):
+# a run of a Qt Test binary, with its own environment and arguments (test
+# functions, function:tag); under Wine through cmake/wine-qtest.
 function(kt_add_qtest_run target)
-  cmake_parse_arguments(ARG "" "NAME;LABEL" "ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;LABEL;TIMEOUT" "ENV;ARGS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   if(WIN32)
     add_test(NAME ${ARG_NAME}
       COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-qtest ${KT_WINEPREFIX} $<TARGET_FILE:${target}> ${ARG_ARGS})
   else()
     add_test(NAME ${ARG_NAME} COMMAND ${target} ${ARG_ARGS})
   endif()
-  set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120
-    ENVIRONMENT "${KT_TEST_ENV};${ARG_ENV}")
+  set(environment ${KT_TEST_ENV} ${ARG_ENV})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "${environment}")
 endfunction()
 
 # Fuzz build (clang): every library of ours is instrumented for coverage and
