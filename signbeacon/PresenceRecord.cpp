@@ -77,8 +77,6 @@ NameDecoder::NameDecoder(const char* codePage)
 #ifdef Q_OS_WIN
   unsigned number = 0;
   if (std::strncmp(codePage, "windows-", 8) == 0) number = static_cast<unsigned>(std::strtoul(codePage + 8, nullptr, 10));
-  if (std::strcmp(codePage, "GBK") == 0) number = 936;
-  if (std::strcmp(codePage, "Big5") == 0) number = 950;
   if (number != 0 && ::IsValidCodePage(number)) windowsCodePage_ = number;
 #endif
 }

@@ -36,7 +36,7 @@ const char* ansiCodePageForLanguage(const std::string& languageId);
 const char* systemNameCodePage();
 
 // Decodes controller names in one code page. Stateless between names.
-// On Windows a "windows-NNN" code page (and GBK, Big5) is decoded by the system
+// On Windows a "windows-NNN" code page is decoded by the system
 // (MultiByteToWideChar), as Qt there has no decoder of its own for most of them.
 class NameDecoder {
  public:

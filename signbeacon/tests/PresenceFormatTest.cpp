@@ -143,12 +143,12 @@ class PresenceFormatTest : public QObject {
 
   void aBrokenDoubleByteNameDoesNotSpillIntoTheNext() {
     // A lead byte cut off by the 16-byte limit must not change the next name.
-    NameDecoder names("GBK");
+    NameDecoder names("windows-936");
     const QByteArray cut = QByteArray("ABCDEFGHIJKLMNO") + char(0xC4);
     const QString first = formatCell(withName(plainRecord(), cut), kNameColumn, names);
     QVERIFY(first.startsWith(QStringLiteral("ABCDEFGHIJKLMNO")));
     QCOMPARE(formatCell(withName(plainRecord(), QByteArray("\xE3\xBA")), kNameColumn, names),
-             NameDecoder("GBK").decode(reinterpret_cast<const uint8_t*>("\xE3\xBA"), 2));
+             NameDecoder("windows-936").decode(reinterpret_cast<const uint8_t*>("\xE3\xBA"), 2));
   }
 
   // From the locale to the decoded name, for every ANSI code page Windows
