@@ -156,6 +156,9 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
   TimerTable = new QTimer(this);
   TimerTable->setObjectName(QStringLiteral("TimerTable"));
   TimerTable->setInterval(kTableInterval);
+  // A coarse timer may fire up to 5 % early or late (1900..2100 ms); the
+  // refresh keeps to its 2000 ms.
+  TimerTable->setTimerType(Qt::PreciseTimer);
   connect(TimerTable, &QTimer::timeout, this, &TFrmMain::TimerTableTimer);
   TimerHide = new QTimer(this);
   TimerHide->setObjectName(QStringLiteral("TimerHide"));

@@ -144,6 +144,7 @@ class MainWindowTest : public QObject {
     QVERIFY(w.tableStarted());
     QVERIFY(w.TimerTable->isActive());
     QCOMPARE(w.TimerTable->interval(), 2000);
+    QCOMPARE(w.TimerTable->timerType(), Qt::PreciseTimer);
     QCOMPARE(w.windowTitle(), QStringLiteral("SignBeacon"));
     // Until the first refresh the table and both panels are empty.
     QCOMPARE(w.model().rowCount(), 0);
