@@ -90,4 +90,5 @@ if(KT_WITH_QT AND TARGET Panelcore)
     COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/installer-wine ${CMAKE_BINARY_DIR})
   set_tests_properties(installer_installs_starts_and_uninstalls_under_wine PROPERTIES
     LABELS "package;e2e" TIMEOUT 600 RUN_SERIAL OFF)
+  kt_uses_wine_prefix(installer_installs_starts_and_uninstalls_under_wine)
 endif()

@@ -54,6 +54,21 @@ if(KT_WIN32_TEST_FONTS)
   list(APPEND KT_TEST_ENV "QT_QPA_FONTDIR=Z:${KT_WIN32_TEST_FONTS}")
 endif()
 
+# kt_uses_wine_prefix(<test>...): in the Windows build, the tests need the
+# fixture that keeps the shared Wine prefix's resident process up around them
+# (cmake/KtWin32Project.cmake); every test there is registered through it.
+# Elsewhere it does nothing.
+set(KT_WINE_PREFIX_FIXTURE "")
+if(WIN32)
+  set(KT_WINE_PREFIX_FIXTURE FIXTURES_REQUIRED wine_prefix)
+endif()
+function(kt_uses_wine_prefix)
+  if(WIN32)
+    set_tests_properties(${ARGN} PROPERTIES ${KT_WINE_PREFIX_FIXTURE})
+    set_property(GLOBAL APPEND PROPERTY KT_WINE_PREFIX_TESTS ${ARGN})
+  endif()
+endfunction()
+
 # kt_add_gtest(<target> LABEL <unit|gui|e2e> [TIMEOUT s]): one CTest test per GoogleTest case.
 function(kt_add_gtest target)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "" ${ARGN})
@@ -64,7 +79,7 @@ function(kt_add_gtest target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${KT_TEST_ENV}")
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${KT_TEST_ENV}" ${KT_WINE_PREFIX_FIXTURE})
 endfunction()
 
 # kt_add_qtest(<target> LABEL <unit|gui|e2e> [TIMEOUT s]): a Qt Test binary as one CTest test.
@@ -95,6 +110,7 @@ function(kt_add_qtest_run target)
   set(environment ${KT_TEST_ENV} ${ARG_ENV})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${environment}")
+  kt_uses_wine_prefix(${ARG_NAME})
 endfunction()
 
 # Fuzz build (clang): every library of ours is instrumented for coverage and
@@ -166,4 +182,5 @@ function(kt_program target)
   add_test(NAME ${target}.IsAStrippedWindowsProgramWithItsResources
     COMMAND sh ${CMAKE_SOURCE_DIR}/dist/windows/check-program $<TARGET_FILE:${target}> ${KT_WINEPREFIX} ${kind} ${ARG_DLLS})
   set_tests_properties(${target}.IsAStrippedWindowsProgramWithItsResources PROPERTIES LABELS unit TIMEOUT 60)
+  kt_uses_wine_prefix(${target}.IsAStrippedWindowsProgramWithItsResources)
 endfunction()

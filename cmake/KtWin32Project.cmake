@@ -62,6 +62,42 @@ if(NOT EXISTS ${KT_WINEPREFIX}/system.reg)
   endif()
 endif()
 
+# The shared prefix's resident process (cmake/wine-run) is started by a
+# fixture before the first test that runs a Windows program there and ended
+# after the last, so that Wine's services neither start nor stop inside a test
+# and none of them holds a test's output pipe. Every test of this build
+# requires the fixture (kt_uses_wine_prefix); `ctest -R` of one brings it along.
+function(kt_add_wine_prefix_fixture)
+  add_test(NAME wine_prefix.ResidentProcessStarts COMMAND ${KT_WINE_RUN} ${KT_WINEPREFIX} --start)
+  add_test(NAME wine_prefix.EndsWithEveryWindowsProcess COMMAND ${KT_WINE_RUN} ${KT_WINEPREFIX} --stop)
+  set_tests_properties(wine_prefix.ResidentProcessStarts PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
+  set_tests_properties(wine_prefix.EndsWithEveryWindowsProcess PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 120)
+  set_property(GLOBAL APPEND PROPERTY KT_WINE_PREFIX_TESTS
+    wine_prefix.ResidentProcessStarts wine_prefix.EndsWithEveryWindowsProcess)
+endfunction()
+
+# Once the whole tree has been read: a test added without kt_uses_wine_prefix
+# could start Wine's services inside itself, so the configuration names it.
+function(kt_check_wine_prefix_tests)
+  get_property(marked GLOBAL PROPERTY KT_WINE_PREFIX_TESTS)
+  set(pending ${CMAKE_SOURCE_DIR})
+  set(unmarked "")
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_directory_property(subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    get_directory_property(tests DIRECTORY ${dir} TESTS)
+    foreach(test IN LISTS tests)
+      if(NOT test IN_LIST marked)
+        list(APPEND unmarked ${test})
+      endif()
+    endforeach()
+  endwhile()
+  if(unmarked)
+    message(FATAL_ERROR "Tests of the Windows build without kt_uses_wine_prefix(): ${unmarked}")
+  endif()
+endfunction()
+
 # cardsim plays the cards of the end-to-end tests. It is a Linux program (it
 # serves pseudo-terminals), built here for the build machine from the same
 # sources, without Qt, and run beside Wine.
@@ -87,6 +123,7 @@ function(kt_add_wine_e2e test script program)
     COMMAND ${script} ${KT_HOST_CARDSIM} ${KT_WINE_RUN} ${CMAKE_BINARY_DIR}/wineprefix-e2e-${name}
       ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/e2e/${name})
   set_tests_properties(${test} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
+  kt_uses_wine_prefix(${test})
 endfunction()
 
 # The demo's Windows run (scripts/demo --windows) as a test, checked as the
@@ -96,6 +133,9 @@ function(kt_add_windows_demo_test)
     add_test(NAME demo_windows_runs_to_a_clean_summary
       COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/demo-check ${CMAKE_SOURCE_DIR}/scripts/demo ${CMAKE_BINARY_DIR}/bin --windows)
     set_tests_properties(demo_windows_runs_to_a_clean_summary PROPERTIES LABELS "e2e;demo" TIMEOUT 300)
+    kt_uses_wine_prefix(demo_windows_runs_to_a_clean_summary)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kt_add_windows_demo_test)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kt_add_wine_prefix_fixture)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kt_check_wine_prefix_tests)

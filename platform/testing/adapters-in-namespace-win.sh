@@ -23,12 +23,13 @@ command -v ip >/dev/null 2>&1 || skip "no ip(8)"
 
 ns=kt-w32-adapters-$$
 cleanup() {
-  # Let this prefix's Wine processes end inside the namespace, then drop it.
-  WINEPREFIX=$prefix ip netns exec "$ns" wineserver -w 2>/dev/null
+  # End this prefix's Wine processes (its resident among them, see
+  # cmake/wine-run) inside the namespace, then drop it.
+  ip netns exec "$ns" "$wine_run" "$prefix" --stop
   ip netns del "$ns" 2>/dev/null
 }
 # A server of this prefix left from an earlier run would answer from outside.
-WINEPREFIX=$prefix wineserver -w 2>/dev/null
+"$wine_run" "$prefix" --stop
 ip netns add "$ns" 2>/dev/null || skip "cannot make a network namespace"
 trap cleanup EXIT
 trap 'exit 1' INT TERM

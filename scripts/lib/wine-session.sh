@@ -103,13 +103,23 @@ ws_end() {
   WS_STARTED=()
 }
 
-# ws_wineserver_end: ends the prefix's wineserver and every Windows process of
-# the prefix with it, and waits until it is gone.
+# ws_wineserver_end: ends the prefix's resident process, its wineserver and
+# every Windows process of the prefix with it, and waits until they are gone
+# (wine-run --stop). The next Windows command of the session starts the
+# resident again, on the session's display.
 ws_wineserver_end() {
-  WINEPREFIX=$WS_PREFIX wineserver -k 2>/dev/null
-  WINEPREFIX=$WS_PREFIX wineserver -w 2>/dev/null
+  if [ -n "$WS_WINE_RUN" ]; then
+    "$WS_WINE_RUN" "$WS_PREFIX" --stop
+  else
+    WINEPREFIX=$WS_PREFIX wineserver -k 2>/dev/null
+    WINEPREFIX=$WS_PREFIX wineserver -w 2>/dev/null
+  fi
   return 0
 }
+
+# ws_programs_end: waits until no Windows program of the prefix is left but
+# the resident and Wine's own processes (wine-run --wait).
+ws_programs_end() { "$WS_WINE_RUN" "$WS_PREFIX" --wait; }
 
 # ws_private_network SCRIPT ARG...: re-runs SCRIPT inside a network namespace of
 # its own whose only interface is loopback, so that nothing any program sends
@@ -151,7 +161,10 @@ ws_xvfb() {
 
 # ws_prefix WINE_RUN PREFIX: the prefix the session's programs run in. It is
 # made on first use (wine-run creates it under a lock); a wineserver left from
-# an earlier session of the same prefix is ended first.
+# an earlier session of the same prefix is ended first. The session's first
+# Windows command starts the prefix's resident process (see cmake/wine-run) on
+# the session's display, detached from every stream of the session's, so that
+# Wine's services and desktop process start from it and hold no pipe of ours.
 ws_prefix() {
   WS_WINE_RUN=$1
   WS_PREFIX=$2
