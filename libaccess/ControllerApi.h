@@ -37,6 +37,11 @@ typedef int32_t(PXAPI* PX_ServerTableFindFirst_t)(uint8_t* record, int32_t reser
 typedef int32_t(PXAPI* PX_ServerTableFindNext_t)(uint8_t* record, int32_t reserved);
 typedef int32_t(PXAPI* PX_ServerTableClose_t)(void);
 
+// An export of our stand-in library only (not of the maker's): the server
+// table's counters, written into a buffer of kServerTableStatsSize bytes (layout
+// libaccess::tablestats). Callers bind it optionally and go without it.
+typedef int32_t(PXAPI* PX_ServerTableStats_t)(uint8_t* stats, int32_t length);
+
 }  // extern "C"
 
 // All 42 export names of the controller library, X(name) for each: the 38
@@ -89,3 +94,6 @@ typedef int32_t(PXAPI* PX_ServerTableClose_t)(void);
   X(PX_ServerTableClose)
 
 #define PX_ALL_ENTRY_NAMES(X) PX_BOUND_ENTRY_NAMES(X) PX_SERVER_TABLE_ENTRY_NAMES(X)
+
+// The exports our stand-in library adds to the 42, each bound optionally.
+#define PX_EXTRA_ENTRY_NAMES(X) X(PX_ServerTableStats)

@@ -64,4 +64,27 @@ inline void setWanPort(uint8_t* record, uint16_t port) {
 }
 }  // namespace tablerecord
 
+// ---- Server-table counters: PX_ServerTableStats (our stand-in library only) ------
+// Little-endian fields, counted since the last PX_ServerTableInitial.
+inline constexpr int kServerTableStatsSize = 36;
+
+namespace tablestats {
+inline constexpr int kDatagrams = 0;     // 8 bytes: presence datagrams applied to the table
+inline constexpr int kMalformed = 8;     // 8 bytes: datagrams that were not presence datagrams
+inline constexpr int kDroppedFull = 16;  // 8 bytes: datagrams of new MACs turned away, the table full
+inline constexpr int kEntries = 24;      // 4 bytes: controllers held now (expired ones may still count)
+inline constexpr int kCapacity = 28;     // 4 bytes: controllers the table can hold
+inline constexpr int kRunning = 32;      // 4 bytes: 1 while the table runs, else 0
+static_assert(kRunning + 4 == kServerTableStatsSize, "the block ends with the running flag");
+
+inline uint64_t read(const uint8_t* block, int offset, int size) {
+  uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = (value << 8) | block[offset + i];
+  return value;
+}
+inline void write(uint8_t* block, int offset, int size, uint64_t value) {
+  for (int i = 0; i < size; ++i) block[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+}  // namespace tablestats
+
 }  // namespace libaccess

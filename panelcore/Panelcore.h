@@ -1,6 +1,7 @@
 // The exports of libPanelcore.so: all 42 operations of the controller library
-// with the C ABI of libaccess/ControllerApi.h. Only these names leave the
-// library; everything else in it has hidden visibility.
+// with the C ABI of libaccess/ControllerApi.h, and one of our own
+// (PX_ServerTableStats). Only these names leave the library; everything else in
+// it has hidden visibility.
 //
 // Results: PX_ComInitial and PX_NetInitial return 0 when the slot opened and
 // non-zero otherwise; every other operation returns non-zero on success and 0
@@ -42,6 +43,12 @@ PANELCORE_API int32_t PXAPI PX_ServerTableInitial(int32_t udpPort, int32_t lifeM
 PANELCORE_API int32_t PXAPI PX_ServerTableFindFirst(uint8_t* record, int32_t reserved);
 PANELCORE_API int32_t PXAPI PX_ServerTableFindNext(uint8_t* record, int32_t reserved);
 PANELCORE_API int32_t PXAPI PX_ServerTableClose(void);
+
+// ---- Our own addition, not an operation of the maker's library -------------------
+// The table's counters into `stats` (at least kServerTableStatsSize bytes, layout
+// libaccess::tablestats); 1 when written, 0 for a null or short buffer (nothing
+// written). Works whether or not the table runs (kRunning says which).
+PANELCORE_API int32_t PXAPI PX_ServerTableStats(uint8_t* stats, int32_t length);
 
 // ---- Not supported by this library: each returns 0 ----------------------------------
 PANELCORE_API int32_t PXAPI PX_Reset(int32_t slot);

@@ -124,6 +124,22 @@ int32_t PXAPI PX_ServerTableClose(void) {
   });
 }
 
+int32_t PXAPI PX_ServerTableStats(uint8_t* stats, int32_t length) {
+  if (stats == nullptr || length < libaccess::kServerTableStatsSize) return kFailed;
+  return guarded(kFailed, [&] {
+    namespace field = libaccess::tablestats;
+    panelcore::ServerTable& table = panelcore::ServerTable::instance();
+    const panelcore::ServerTable::Stats s = table.stats();
+    field::write(stats, field::kDatagrams, 8, s.accepted);
+    field::write(stats, field::kMalformed, 8, s.malformed);
+    field::write(stats, field::kDroppedFull, 8, s.droppedFull);
+    field::write(stats, field::kEntries, 4, s.entries);
+    field::write(stats, field::kCapacity, 4, panelcore::ServerTable::kMaxEntries);
+    field::write(stats, field::kRunning, 4, table.running() ? 1 : 0);
+    return kDone;
+  });
+}
+
 // ---- Operations this library does not support: failure, arguments untouched ----
 
 int32_t PXAPI PX_Reset(int32_t) { return kFailed; }

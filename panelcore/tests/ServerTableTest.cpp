@@ -54,6 +54,18 @@ std::vector<Record> walk() {
   return out;
 }
 
+// The counters of PX_ServerTableStats, by field.
+struct Counters {
+  uint64_t datagrams, malformed, droppedFull, entries, capacity, running;
+};
+Counters counters() {
+  namespace f = libaccess::tablestats;
+  uint8_t b[libaccess::kServerTableStatsSize];
+  if (PX_ServerTableStats(b, sizeof b) == 0) throw std::runtime_error("PX_ServerTableStats failed");
+  return {f::read(b, f::kDatagrams, 8), f::read(b, f::kMalformed, 8), f::read(b, f::kDroppedFull, 8),
+          f::read(b, f::kEntries, 4),   f::read(b, f::kCapacity, 4),  f::read(b, f::kRunning, 4)};
+}
+
 std::string nameOf(const Record& r) {
   const char* p = reinterpret_cast<const char*>(r.data() + 10);
   return std::string(p, strnlen(p, 16));
@@ -182,6 +194,13 @@ TEST_F(LibraryServerTable, AFloodOfDistinctMacsStopsAt4096AndKnownOnesStillUpdat
   rs = walk();
   EXPECT_EQ(rs.size(), 4096u);
   for (const auto& r : rs) EXPECT_NE(nameOf(r), "Newcomer");
+  // The counters say so: the table is full, and the turned-away newcomers are counted.
+  const Counters c = counters();
+  EXPECT_EQ(c.entries, 4096u);
+  EXPECT_EQ(c.capacity, 4096u);
+  EXPECT_GE(c.droppedFull, 1u + (6000u - 4096u));
+  EXPECT_GE(c.datagrams, 4096u + 1u);
+  EXPECT_EQ(c.malformed, 0u);
 }
 
 TEST_F(LibraryServerTable, DatagramsThatAreNotPresenceAreIgnoredAndLoseNothing) {
@@ -202,6 +221,39 @@ TEST_F(LibraryServerTable, DatagramsThatAreNotPresenceAreIgnoredAndLoseNothing) 
   const auto rs = walk();
   EXPECT_EQ(nameOf(rs[0]), "Kept");
   EXPECT_EQ(nameOf(rs[1]), "After");
+  // Each refused datagram is counted as malformed; the two good ones as taken.
+  const Counters c = counters();
+  EXPECT_EQ(c.malformed, 5u);
+  EXPECT_EQ(c.datagrams, 2u);
+  EXPECT_EQ(c.droppedFull, 0u);
+}
+
+TEST_F(LibraryServerTable, CountersStartAtZeroWithEachStartAndNeedAWholeBuffer) {
+  ASSERT_NE(PX_ServerTableInitial(port, 35), 0);
+  Sender sender(port);
+  sender.send(std::vector<uint8_t>(3, 0));
+  sender.send(wire::encodePresence(presence(1, "One")));
+  ASSERT_TRUE(waitUntil([] { return walk().size() == 1; }));
+  Counters c = counters();
+  EXPECT_EQ(c.datagrams, 1u);
+  EXPECT_EQ(c.malformed, 1u);
+  EXPECT_EQ(c.entries, 1u);
+  EXPECT_EQ(c.running, 1u);
+
+  // A buffer that is null or short is refused and left as it was.
+  std::vector<uint8_t> shortBuffer(libaccess::kServerTableStatsSize - 1, 0xA5);
+  EXPECT_EQ(PX_ServerTableStats(shortBuffer.data(), static_cast<int32_t>(shortBuffer.size())), 0);
+  EXPECT_EQ(shortBuffer, std::vector<uint8_t>(shortBuffer.size(), 0xA5));
+  EXPECT_EQ(PX_ServerTableStats(nullptr, libaccess::kServerTableStatsSize), 0);
+
+  // A new start counts afresh; a closed table says it is not running.
+  ASSERT_NE(PX_ServerTableInitial(port, 35), 0);
+  c = counters();
+  EXPECT_EQ(c.datagrams + c.malformed + c.droppedFull + c.entries, 0u);
+  PX_ServerTableClose();
+  c = counters();
+  EXPECT_EQ(c.running, 0u);
+  EXPECT_EQ(c.entries, 0u);
 }
 
 TEST_F(LibraryServerTable, StartFailsOnPortsItCannotHave) {

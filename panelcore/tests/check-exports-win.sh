@@ -2,7 +2,8 @@
 # Checks a Windows build of the controller library with objdump:
 #   check-exports-win.sh OBJDUMP Panelcore.dll libaccess/ControllerApi.h
 # - the file is a 32-bit PE DLL (pei-i386);
-# - its export table holds exactly the names of PX_ALL_ENTRY_NAMES, each
+# - its export table holds exactly the names of PX_ALL_ENTRY_NAMES and of
+#   PX_EXTRA_ENTRY_NAMES, each
 #   undecorated (no "@n" of __stdcall, no leading underscore);
 # - it imports only DLLs that every Windows has (no C++ runtime beside it).
 set -eu
@@ -25,10 +26,12 @@ trap 'rm -rf "$tmp"' EXIT
 # The name pointer table: lines "\t[   n] NAME" after its heading, up to a blank line.
 sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$tmp/private" | sed -n 's/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' |
   sort >"$tmp/exported"
-sed -n 's/^ *X(\(PX_[A-Za-z0-9_]*\)).*/\1/p' "$api" | sort >"$tmp/expected"
-[ "$(wc -l <"$tmp/expected")" -eq 42 ] || fail "expected 42 names in $api, found $(wc -l <"$tmp/expected")"
+sed -n 's/^ *X(\(PX_[A-Za-z0-9_]*\)).*/\1/p' "$api" >"$tmp/maker"
+[ "$(wc -l <"$tmp/maker")" -eq 42 ] || fail "expected 42 names in $api, found $(wc -l <"$tmp/maker")"
+sed -n 's/^#define PX_EXTRA_ENTRY_NAMES(X) *//p' "$api" | grep -o 'X(PX_[A-Za-z0-9_]*)' | sed 's/^X(\(.*\))$/\1/' |
+  cat "$tmp/maker" - | sort >"$tmp/expected"
 if ! diff -u "$tmp/expected" "$tmp/exported" >"$tmp/diff"; then
-  fail "export names differ from PX_ALL_ENTRY_NAMES (- missing, + extra):"
+  fail "export names differ from PX_ALL_ENTRY_NAMES and PX_EXTRA_ENTRY_NAMES (- missing, + extra):"
   sed -n '3,$p' "$tmp/diff"
 fi
 if grep -q '[@]' "$tmp/exported"; then fail "decorated exports: $(grep '[@]' "$tmp/exported" | tr '\n' ' ')"; fi
