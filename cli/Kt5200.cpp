@@ -14,7 +14,6 @@
 namespace kt5200 {
 
 int run(int argc, char** argv) {
-  prepareConsole();
   CLI::App app("kt5200: the KT5200 tools' jobs from the command line, over the same controller library as Setcard, "
                "Timecast and SignBeacon.\nExit status: 0 success, 1 card or library failure, 2 bad command line.",
                "kt5200");

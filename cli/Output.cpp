@@ -4,18 +4,11 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
 namespace kt5200 {
-
-void prepareConsole() {
-#ifdef _WIN32
-  SetConsoleOutputCP(CP_UTF8);
-#endif
-}
 
 bool isTerminal(std::FILE* stream) {
 #ifdef _WIN32

@@ -1,13 +1,11 @@
-// How kt5200 writes: results on stdout, one-line reasons on stderr, both UTF-8.
+// How kt5200 writes: results on stdout, one-line reasons on stderr, both UTF-8
+// (on Windows, main_windows.cpp sets a console to UTF-8 for the run).
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 namespace kt5200 {
-
-// Sets up the console (UTF-8 output on Windows); once, at start.
-void prepareConsole();
 
 // True when the stream is a terminal.
 bool isTerminal(std::FILE* stream);

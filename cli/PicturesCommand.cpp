@@ -29,7 +29,9 @@ class ShowProgress final : public setcard::DownloadObserver {
   Progress& progress_;
 };
 
-QString folderText(const std::string& folder) { return QString::fromLocal8Bit(folder.c_str()); }
+// The command line is UTF-8 on every system: as Linux passes it, and as the
+// Windows entry (main_windows.cpp) makes it from the system's UTF-16 one.
+QString folderText(const std::string& folder) { return QString::fromUtf8(folder.c_str()); }
 
 }  // namespace
 
