@@ -6,6 +6,7 @@
 
 #include "cardsim/core/Options.h"
 #include "cardsim/core/Simulator.h"
+#include "kt5200_version.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   }
   if (parsed.options->help) {
     std::fputs(cardsim::usage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options->version) {
+    std::fputs(KT5200_VERSION_TEXT("cardsim"), stdout);
     return 0;
   }
   cardsim::Simulator simulator(*parsed.options, stdout, stderr);

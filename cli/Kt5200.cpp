@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <string>
 
 #include "cli/CardCommand.h"
 #include "cli/ClockCommand.h"
 #include "cli/Output.h"
+#include "kt5200_version.h"
 #ifdef KT5200_WITH_QT
 #include "cli/MonitorCommand.h"
 #include "cli/PicturesCommand.h"
@@ -18,6 +20,10 @@ int run(int argc, char** argv) {
                "Timecast and SignBeacon.\nExit status: 0 success, 1 card or library failure, 2 bad command line.",
                "kt5200");
   app.require_subcommand(1);
+  // CLI11 ends the text with a line break of its own.
+  std::string versionText = KT5200_VERSION_TEXT("kt5200");
+  versionText.pop_back();
+  app.set_version_flag("--version", versionText, "print the version and the licence, and exit");
   app.fallthrough(false);
 
   CardOptions card;
@@ -40,6 +46,8 @@ int run(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     const CLI::App* chosen = app.get_subcommands().empty() ? nullptr : app.get_subcommands().front();

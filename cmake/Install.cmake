@@ -58,12 +58,22 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/cardsim.md ${CMAKE_SOURCE_DIR}/docs/proto
 if(NOT WIN32)
   # Manual pages: every dist/man/NAME.1 (hand-written roff) is installed as
   # share/man/man1/NAME.1.gz, compressed as Debian wants them (gzip -9n).
-  # The changelog goes the same way, to share/doc/kt5200-tools/changelog.gz.
+  # The changelog, made from CHANGELOG.md, goes the same way, to
+  # share/doc/kt5200-tools/changelog.gz.
+  include(KtReleaseNotes)
+  kt_release_notes(CHANGELOG ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+    DEBIAN ${CMAKE_BINARY_DIR}/dist/changelog/debian/changelog
+    PACKAGE kt5200-tools MAINTAINER "KT5200 tool suite developers <kt5200-tools@example.invalid>"
+    APPSTREAM KT_APPSTREAM_RELEASES)
   find_program(KT_GZIP gzip REQUIRED)
   file(GLOB kt_man_pages CONFIGURE_DEPENDS ${kt_dist}/man/*.1)
   set(kt_compressed)
-  foreach(source IN LISTS kt_man_pages ITEMS ${kt_dist}/debian/changelog)
-    file(RELATIVE_PATH name ${kt_dist} ${source})
+  foreach(source IN LISTS kt_man_pages ITEMS ${CMAKE_BINARY_DIR}/dist/changelog/debian/changelog)
+    if(source MATCHES "^${kt_dist}/")
+      file(RELATIVE_PATH name ${kt_dist} ${source})
+    else()
+      file(RELATIVE_PATH name ${CMAKE_BINARY_DIR}/dist/changelog ${source})
+    endif()
     set(out ${CMAKE_BINARY_DIR}/dist/${name}.gz)
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dist/man ${CMAKE_BINARY_DIR}/dist/debian
@@ -96,7 +106,8 @@ if(NOT WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/dist/debian/changelog.gz ${kt_dist}/debian/copyright
     DESTINATION ${KT_INSTALL_DATADIR}/doc/kt5200-tools)
 
-  # AppStream metainfo of the three desktop programs.
+  # AppStream metainfo of the three desktop programs, with the releases of
+  # CHANGELOG.md.
   foreach(app setcard timecast signbeacon)
     configure_file(${kt_dist}/metainfo/invalid.example.kt5200.${app}.metainfo.xml.in
       ${CMAKE_BINARY_DIR}/dist/metainfo/invalid.example.kt5200.${app}.metainfo.xml @ONLY)
@@ -146,6 +157,10 @@ if(NOT WIN32)
   set(CPACK_PACKAGE_NAME kt5200-tools)
   set(CPACK_PACKAGE_VENDOR "KT5200 tool suite")
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  # At packaging time the build's version takes its place (with "+dirty" from a
+  # tree with local changes).
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack-version.cmake)
+  set(CPACK_KT_VERSION_FILE ${KT_VERSION_FILE})
   set(CPACK_PACKAGE_CONTACT "KT5200 tool suite developers <kt5200-tools@example.invalid>")
   # Synopsis and extended description as the control file shows them: CPack
   # puts one space before each line, turns an empty line into " ." and keeps a

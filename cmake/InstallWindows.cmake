@@ -29,6 +29,10 @@ set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_NAME "KT5200 Tools")
 set(CPACK_PACKAGE_VENDOR "KT5200 tool suite")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# At packaging time the build's version takes its place (with "+dirty" from a
+# tree with local changes).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack-version.cmake)
+set(CPACK_KT_VERSION_FILE ${KT_VERSION_FILE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop tools for KT5200 LED sign controller cards")
 set(CPACK_PACKAGE_FILE_NAME "KT5200-Tools-${PROJECT_VERSION}-win32-setup")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "KT5200 Tools")

@@ -135,13 +135,16 @@ function(kt_add_fuzzer name)
 endfunction()
 
 # kt_program(<target> DESCRIPTION text [ICON name] [CONSOLE] [DLLS name...]): what a program of
-# the suite gets as a Windows executable: the GUI subsystem (unless CONSOLE), its
-# icon (made from dist/icons/hicolor/*/apps/<name>.png), a version resource and
-# a manifest (common controls 6, per-monitor DPI awareness), and a stripped
+# the suite gets. On every system: the version header (cmake/KtVersion.cmake).
+# As a Windows executable also: the GUI subsystem (unless CONSOLE), its icon
+# (made from dist/icons/hicolor/*/apps/<name>.png), a version resource and a
+# manifest (common controls 6, per-monitor DPI awareness), and a stripped
 # image, with a test that checks them and that it imports only system DLLs and
-# the DLLS named. Elsewhere it does nothing.
+# the DLLS named.
 function(kt_program target)
   cmake_parse_arguments(ARG "CONSOLE" "DESCRIPTION;ICON" "DLLS" ${ARGN})
+  # The version header (kt5200_version.h) of its --version and version resource.
+  target_link_libraries(${target} PRIVATE kt_version)
   if(NOT WIN32)
     return()
   endif()
@@ -150,7 +153,7 @@ function(kt_program target)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources)
   set(KT_MANIFEST_FILE ${out}/${target}.manifest)
   configure_file(${CMAKE_SOURCE_DIR}/dist/windows/program.manifest.in ${KT_MANIFEST_FILE} @ONLY)
-  set(rc_depends ${KT_MANIFEST_FILE})
+  set(rc_depends ${KT_MANIFEST_FILE} ${KT_VERSION_HEADER})
   if(ARG_ICON)
     find_program(KT_CONVERT convert REQUIRED)
     set(KT_ICON_FILE ${out}/${target}.ico)

@@ -1,11 +1,14 @@
 // Setcard: configures a KT5200 controller card over a serial port.
 #include "ControllerNames.h"
 #include "FormMain.h"
+#include "kt5200_version.h"
 #include "libaccess/Binder.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/core/VersionOption.h"
 
 int main(int argc, char** argv) {
+  if (platform::versionRequested(argc, argv)) return platform::printVersion(KT5200_VERSION_TEXT("Setcard"));
   platform::Application app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Setcard"));
   // The Dialogs seam: the window's boxes and the box of an escaping error, over the window.

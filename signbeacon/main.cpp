@@ -2,14 +2,17 @@
 // server table.
 #include <QCoreApplication>
 
+#include "kt5200_version.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
+#include "platform/core/VersionOption.h"
 #include "signbeacon/MainDlg.h"
 #include "signbeacon/PX_DLL.h"
 
 int main(int argc, char** argv) {
+  if (platform::versionRequested(argc, argv)) return platform::printVersion(KT5200_VERSION_TEXT("SignBeacon"));
   platform::Application app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("SignBeacon"));
   // The window spends its life hidden; only its own close ends the program.

@@ -3,14 +3,17 @@
 #include "ControllerNames.h"
 #include "MainForm.h"
 #include "TickSource.h"
+#include "kt5200_version.h"
 #include "libaccess/Binder.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Session.h"
 #include "platform/Tray.h"
 #include "platform/core/AdapterList.h"
+#include "platform/core/VersionOption.h"
 
 int main(int argc, char** argv) {
+  if (platform::versionRequested(argc, argv)) return platform::printVersion(KT5200_VERSION_TEXT("Timecast"));
   platform::Application app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Timecast"));
   // The window lives hidden in the tray; closing a box must not end the program.

@@ -248,6 +248,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, const EnvLookup& 
     bool ok = true;
     if (name == "--help" || name == "-h") {
       o.help = true;
+    } else if (name == "--version") {
+      o.version = true;
     } else if (name == "--ports") {
       ok = value(portsOption) && !portsOption.empty();
     } else if (name == "--card") {
@@ -308,7 +310,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, const EnvLookup& 
     }
     if (!ok) return fail("bad or missing value for " + name + " (see --help)");
   }
-  if (o.help) {
+  if (o.help || o.version) {
     result.options = o;
     return result;
   }
@@ -401,6 +403,7 @@ Output:
                            or datagram (flood datagrams are only ever summed)
   --summary-interval MS    time between summary lines (default 1000)
   -h, --help               show this text
+  --version                print the version and the licence
 
 Every line starts with the local time HH:MM:SS.mmm, except the line "ready", printed once every
 link and socket exists. SIGINT, SIGTERM or SIGHUP stops cardsim and removes its links.

@@ -123,7 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidCase{"namespace target allowed explicitly",
                                 {"--announce", "198.18.0.2:9000", "--controllers", "1", "--allow-non-loopback"},
                                 [](const Options& o) { EXPECT_EQ(o.announce->host, "198.18.0.2"); }},
-                      ValidCase{"help alone", {"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }}),
+                      ValidCase{"help alone", {"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
+                      ValidCase{"version alone",
+                                {"--version"},
+                                [](const Options& o) {
+                                  EXPECT_TRUE(o.version);
+                                  EXPECT_FALSE(o.help);
+                                }}),
     CaseName());
 
 struct InvalidCase {
