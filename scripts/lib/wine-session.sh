@@ -341,13 +341,18 @@ ws_changed_pixels() {
 }
 
 # ws_read_text FILE.png [LANGUAGES]: the text in a picture, read by OCR
-# (tesseract; eng unless LANGUAGES says e.g. chi_sim+eng), from a copy three
-# times the size.
+# (tesseract; eng unless LANGUAGES says e.g. chi_sim+eng), from copies two,
+# two and a half and three times the size, one reading after the other. Wine
+# draws Tahoma from its bitmap strikes, without smoothing, and OCR misreads a
+# glyph of such text at one scale or another (5 as S), never the same one at
+# all three; a text counts as shown when one of the readings holds it.
 ws_read_text() {
   command -v tesseract >/dev/null || ws_fail "tesseract is missing (scripts/setup-deps installs it)" || return 1
-  local big="${1%.png}.x3.png"
-  convert "$1" -resize 300% -colorspace gray "$big" || return 1
-  tesseract "$big" - --psm 6 -l "${2:-eng}" 2>/dev/null
+  local big="${1%.png}.big.png" scale
+  for scale in 200% 250% 300%; do
+    convert "$1" -resize "$scale" -colorspace gray "$big" || return 1
+    tesseract "$big" - --psm 6 -l "${2:-eng}" 2>/dev/null
+  done
   rm -f "$big"
 }
 
