@@ -6,6 +6,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Kt5200.h"
+#include "cli/LibraryExtras.h"
 #include "cli/Output.h"
 #include "panelcore/wire/Wire.h"
 #include "setcard/ControllerNames.h"
@@ -43,7 +44,7 @@ void addLinkOptions(CLI::App& command, LinkOptions& options, int32_t defaultBaud
       ->required()
       ->check(portText(setcard::kPortCount));
   command.add_option("--baud", options.link.baudRate, "the card's baud rate")
-      ->check(oneOf(baudList(), "baud rate"))
+      ->transform(oneOf(baudList(), "baud rate"))
       ->capture_default_str();
   addRange(command, "--address", options.link.cardAddress, 0, setcard::kMaxCardAddress, "the card's address");
   addRange(command, "--timeout", options.link.timeoutSeconds, 1, setcard::kMaxTimeoutSeconds,
@@ -58,8 +59,8 @@ CLI::App* addCardCommand(CLI::App& app, CardOptions& options) {
       "write its configuration as Setcard's 设置 does");
   addLinkOptions(*card, options.link, 38400);
   card->add_option("--set-address", options.setAddress, "new card address, 0 to 254")
-      ->check(CLI::Range(0, setcard::kMaxCardAddress));
-  card->add_option("--set-baud", options.setBaud, "new baud rate")->check(oneOf(baudList(), "baud rate"));
+      ->transform(decimalIn(0, setcard::kMaxCardAddress));
+  card->add_option("--set-baud", options.setBaud, "new baud rate")->transform(oneOf(baudList(), "baud rate"));
   return card;
 }
 
@@ -78,10 +79,13 @@ int connectAsSetcard(const char* command, libaccess::LibraryBinder& binder, cons
   switch (setcard::connectCard(binder.entries(), options.link, {}, clock)) {
     case setcard::ConnectOutcome::Connected:
       return kSuccess;
-    case setcard::ConnectOutcome::PortNotOpened:
+    case setcard::ConnectOutcome::PortNotOpened: {
+      const std::string reason = comInitialError(binder.handle(), setcard::kSlot);
       return fail(command,
-                  "COM" + std::to_string(options.link.port) + " could not be opened at " + bauds(options.link.baudRate),
+                  "COM" + std::to_string(options.link.port) + " could not be opened at " +
+                      bauds(options.link.baudRate) + (reason.empty() ? "" : ": " + reason),
                   kFailure);
+    }
     case setcard::ConnectOutcome::NoAnswer:
       break;
   }

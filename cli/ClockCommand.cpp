@@ -4,6 +4,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Kt5200.h"
+#include "cli/LibraryExtras.h"
 #include "cli/Output.h"
 #include "cli/StopRequest.h"
 #include "libaccess/Binder.h"
@@ -22,22 +23,26 @@ std::vector<int32_t> baudList() {
 }
 
 // One sync; prints what was sent, or reports why nothing was. Returns the status.
-int syncOnce(const libaccess::EntryTable& px, const ClockOptions& options) {
+int syncOnce(const libaccess::LibraryBinder& binder, const ClockOptions& options) {
+  const libaccess::EntryTable& px = binder.entries();
   using timecast::PathResult;
   if (!options.network) {
     const int32_t port = *portNumberFromText(options.serial, timecast::kSerialPortCount);
     const std::string where = "COM" + std::to_string(port) + " at " + std::to_string(options.baud) + " bit/s";
     switch (timecast::syncSerialPath(px, port, options.baud).result) {
       case PathResult::Sent:
-        printLine("clock sent on " + where + " to every card (address " +
-                  std::to_string(timecast::kSerialCardAddress) + ")");
+        printLine("clock sent on " + where + " to every card (address " + std::to_string(timecast::kSerialCardAddress) +
+                  ")");
         return kSuccess;
       case PathResult::SendFailed:
         return fail("clock", "the clock could not be sent on " + where, kFailure);
-      default:
-        return fail("clock", "COM" + std::to_string(port) + " could not be opened at " +
-                                 std::to_string(options.baud) + " bit/s; nothing sent",
+      default: {
+        const std::string reason = comInitialError(binder.handle(), timecast::kConnectionSlot);
+        return fail("clock",
+                    "COM" + std::to_string(port) + " could not be opened at " + std::to_string(options.baud) +
+                        " bit/s" + (reason.empty() ? "" : ": " + reason) + "; nothing sent",
                     kFailure);
+      }
     }
   }
   const timecast::PathOutcome outcome =
@@ -61,8 +66,9 @@ int syncOnce(const libaccess::EntryTable& px, const ClockOptions& options) {
 
 CLI::App* addClockCommand(CLI::App& app, ClockOptions& options) {
   CLI::App* clock = app.add_subcommand(
-      "clock", "Set the cards' clocks as Timecast's sync does: over a serial port (every card on the line) or by "
-               "UDP broadcast on the first Ethernet adapter's subnet");
+      "clock",
+      "Set the cards' clocks as Timecast's sync does: over a serial port (every card on the line) or by "
+      "UDP broadcast on the first Ethernet adapter's subnet");
   options.serialOption = clock->add_option("--serial", options.serial, "serial port, COM1 to COM19")
                              ->check(portText(timecast::kSerialPortCount));
   options.networkOption = clock->add_flag("--network", options.network,
@@ -70,7 +76,7 @@ CLI::App* addClockCommand(CLI::App& app, ClockOptions& options) {
                                           "Ethernet adapter");
   options.serialOption->excludes(options.networkOption);
   clock->add_option("--baud", options.baud, "baud rate of the serial line")
-      ->check(oneOf(baudList(), "baud rate"))
+      ->transform(oneOf(baudList(), "baud rate"))
       ->needs(options.serialOption)
       ->capture_default_str();
   addRange(*clock, "--udp-port", options.udpPort, 1, 65535, "UDP port of the cards' clocks")
@@ -91,7 +97,7 @@ int runClock(const ClockOptions& options) {
                 std::string("the controller library ") + libaccess::controllerLibraryFileName() +
                     " could not be bound (missing, or without every operation Timecast needs)",
                 kFailure);
-  if (options.every == 0) return syncOnce(binder.entries(), options);
+  if (options.every == 0) return syncOnce(binder, options);
 
   // Until stopped; a failed sync is reported and the next one comes on time,
   // as Timecast's schedule goes on. The status is that of the last sync.
@@ -99,7 +105,7 @@ int runClock(const ClockOptions& options) {
   int status = kSuccess;
   auto next = std::chrono::steady_clock::now();
   while (!stopRequested()) {
-    status = syncOnce(binder.entries(), options);
+    status = syncOnce(binder, options);
     next += std::chrono::seconds(options.every);
     const auto now = std::chrono::steady_clock::now();
     if (next < now) next = now;

@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "cli/CardCommand.h"
 #include "cli/ClockCommand.h"
@@ -15,10 +17,41 @@
 
 namespace kt5200 {
 
+namespace {
+
+// "unknown option --por; not expected: COM1" for what the parse left over,
+// on the main command and the chosen subcommand; empty when nothing was.
+std::string unknownArguments(const CLI::App& app) {
+  std::vector<std::string> left = app.remaining();
+  for (const CLI::App* sub : app.get_subcommands())
+    for (const std::string& a : sub->remaining()) left.push_back(a);
+  std::string options, others;
+  for (const std::string& a : left) {
+    std::string& list = (a.size() > 1 && a[0] == '-') ? options : others;
+    list += (list.empty() ? "" : " ") + a;
+  }
+  std::string text;
+  if (!options.empty())
+    text = "unknown option" + std::string(options.find(' ') != std::string::npos ? "s " : " ") + options;
+  if (!others.empty()) text += (text.empty() ? "" : "; ") + std::string("not expected: ") + others;
+  return text;
+}
+
+// Help and the version go to stdout: a failed write of them is a failure too.
+int helpShown(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  return fail("", "the output could not be written", kFailure);
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
-  CLI::App app("kt5200: the KT5200 tools' jobs from the command line, over the same controller library as Setcard, "
-               "Timecast and SignBeacon.\nExit status: 0 success, 1 card or library failure, 2 bad command line.",
-               "kt5200");
+  CLI::App app(
+      "kt5200: the KT5200 tools' jobs from the command line, over the same controller library as Setcard, "
+      "Timecast and SignBeacon.\nExit status: 0 success, 1 card, library or output failure, 2 bad command line, "
+      "3 monitor found the server table full.",
+      "kt5200");
   app.require_subcommand(1);
   // CLI11 ends the text with a line break of its own.
   std::string versionText = KT5200_VERSION_TEXT("kt5200");
@@ -41,17 +74,23 @@ int run(int argc, char** argv) {
   CLI::App* picturesCommand = app.add_subcommand("pictures", "(not in this build: it needs Qt)")->allow_extras();
 #endif
 
+  const auto chosenName = [&app]() -> std::string {
+    return app.get_subcommands().empty() ? std::string() : app.get_subcommands().front()->get_name();
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return helpShown(app.exit(e));
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return helpShown(app.exit(e));
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return helpShown(app.exit(e));
   } catch (const CLI::ParseError& e) {
-    const CLI::App* chosen = app.get_subcommands().empty() ? nullptr : app.get_subcommands().front();
-    return fail(chosen ? chosen->get_name().c_str() : "", std::string(e.what()) + " (see --help)", kBadArguments);
+    // An option that is not known is the fault to name, not what its absence
+    // left missing ("--por COM1" lacks --port only because --por is a typo).
+    const std::string unknown = unknownArguments(app);
+    const std::string reason = unknown.empty() ? std::string(e.what()) : unknown;
+    return fail(chosenName().c_str(), reason + " (see --help)", kBadArguments);
   }
 
   try {
@@ -66,7 +105,8 @@ int run(int argc, char** argv) {
                   "not available in this build of kt5200, which was made without Qt", kFailure);
 #endif
   } catch (const std::exception& e) {
-    return fail(app.get_subcommands().front()->get_name().c_str(), e.what(), kFailure);
+    // OutputFailed included: the reason is the failed write.
+    return fail(chosenName().c_str(), e.what(), kFailure);
   }
   return fail("", "no subcommand", kBadArguments);
 }

@@ -1,32 +1,32 @@
 #include "cli/LibraryServerTable.h"
 
-#include <cstring>
-
+#include "cli/LibraryExtras.h"
 #include "libaccess/Binder.h"
+#include "libaccess/ControllerLayout.h"
 
 namespace kt5200 {
 
-namespace {
-
-template <class Fn>
-Fn resolve(libaccess::DynamicLibrary::Handle handle, const char* name) {
-  void* address = libaccess::DynamicLibrary::resolve(handle, name);
-  Fn entry = nullptr;
-  static_assert(sizeof entry == sizeof address, "function pointers must be pointer-sized");
-  std::memcpy(&entry, &address, sizeof entry);
-  return entry;
+LibraryServerTable::~LibraryServerTable() {
+  if (started_ && close_) close_();
 }
 
-}  // namespace
+std::optional<uint64_t> LibraryServerTable::dropped() const {
+  uint8_t block[libaccess::kServerTableStatsSize] = {};
+  if (!stats_ || stats_(block, static_cast<int32_t>(sizeof block)) == 0) return std::nullopt;
+  return libaccess::tablestats::read(block, libaccess::tablestats::kDroppedFull, 8);
+}
 
 bool LibraryServerTable::bind() {
   handle_ = libaccess::DynamicLibrary::loadByName(libaccess::controllerLibraryFileName());
   if (!handle_) return false;
-  initial_ = resolve<PX_ServerTableInitial_t>(handle_, "PX_ServerTableInitial");
-  findFirst_ = resolve<PX_ServerTableFindFirst_t>(handle_, "PX_ServerTableFindFirst");
-  findNext_ = resolve<PX_ServerTableFindNext_t>(handle_, "PX_ServerTableFindNext");
-  close_ = resolve<PX_ServerTableClose_t>(handle_, "PX_ServerTableClose");
-  if (initial_ && findFirst_ && findNext_ && close_) return true;
+  initial_ = resolveEntry<PX_ServerTableInitial_t>(handle_, "PX_ServerTableInitial");
+  findFirst_ = resolveEntry<PX_ServerTableFindFirst_t>(handle_, "PX_ServerTableFindFirst");
+  findNext_ = resolveEntry<PX_ServerTableFindNext_t>(handle_, "PX_ServerTableFindNext");
+  close_ = resolveEntry<PX_ServerTableClose_t>(handle_, "PX_ServerTableClose");
+  if (initial_ && findFirst_ && findNext_ && close_) {
+    stats_ = resolveEntry<PX_ServerTableStats_t>(handle_, "PX_ServerTableStats");
+    return true;
+  }
   libaccess::DynamicLibrary::release(handle_);
   handle_ = nullptr;
   initial_ = nullptr;

@@ -4,6 +4,9 @@
 // that cannot start.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "libaccess/ControllerApi.h"
 #include "libaccess/DynamicLibrary.h"
 #include "signbeacon/ServerTableAccess.h"
@@ -15,15 +18,30 @@ class LibraryServerTable final : public signbeacon::ServerTableAccess {
   LibraryServerTable() = default;
   LibraryServerTable(const LibraryServerTable&) = delete;
   LibraryServerTable& operator=(const LibraryServerTable&) = delete;
+  // A table still started is closed, so that its UDP port is free again
+  // however the command ends (a failed write of its output included).
+  ~LibraryServerTable() override;
 
   // Loads the library and resolves the four server-table operations, all or
-  // nothing. The library stays loaded until the process ends.
+  // nothing, and looks up the optional PX_ServerTableStats (our library's
+  // own, docs/protocol.md; the maker's library has none). The library stays loaded until the process
+  // ends.
   bool bind();
 
-  int32_t initial(int32_t udpPort, int32_t lifeMinutes) override { return initial_(udpPort, lifeMinutes); }
+  int32_t initial(int32_t udpPort, int32_t lifeMinutes) override {
+    started_ = true;
+    return initial_(udpPort, lifeMinutes);
+  }
   int32_t findFirst(uint8_t* record, int32_t reserved) override { return findFirst_(record, reserved); }
   int32_t findNext(uint8_t* record, int32_t reserved) override { return findNext_(record, reserved); }
-  int32_t close() override { return close_(); }
+  int32_t close() override {
+    started_ = false;
+    return close_();
+  }
+
+  // Presence datagrams of newcomers the library turned away because its table
+  // was full, since the table started; nothing when the library cannot tell.
+  std::optional<uint64_t> dropped() const;
 
  private:
   libaccess::DynamicLibrary::Handle handle_ = nullptr;
@@ -31,6 +49,8 @@ class LibraryServerTable final : public signbeacon::ServerTableAccess {
   PX_ServerTableFindFirst_t findFirst_ = nullptr;
   PX_ServerTableFindNext_t findNext_ = nullptr;
   PX_ServerTableClose_t close_ = nullptr;
+  PX_ServerTableStats_t stats_ = nullptr;
+  bool started_ = false;
 };
 
 }  // namespace kt5200

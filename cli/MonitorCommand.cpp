@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cli/LibraryServerTable.h"
 #include "cli/Output.h"
 #include "cli/StopRequest.h"
+#include "cli/TableRound.h"
 #include "libaccess/Binder.h"
 #include "libaccess/ControllerLayout.h"
 #include "signbeacon/PresenceRecord.h"
@@ -36,6 +38,11 @@ int displayWidth(const QString& text) {
   return width;
 }
 
+// A cell as the terminal is to show it: what the network sent, with every
+// control character written as an escape (a name must not move the cursor,
+// set the title or start a line of its own).
+QString shownCell(const QString& cell) { return QString::fromStdString(printableText(cell.toStdString())); }
+
 void printTable(const std::vector<PresenceRecord>& records, signbeacon::NameDecoder& names) {
   using signbeacon::kColumnCount;
   std::vector<std::array<QString, kColumnCount>> rows;
@@ -44,7 +51,9 @@ void printTable(const std::vector<PresenceRecord>& records, signbeacon::NameDeco
   for (int c = 0; c < kColumnCount; ++c)
     widths[static_cast<size_t>(c)] = displayWidth(QString::fromLatin1(signbeacon::columnCaption(c)));
   for (const PresenceRecord& record : records) {
-    rows.push_back(signbeacon::formatRecord(record, names));
+    std::array<QString, kColumnCount> row = signbeacon::formatRecord(record, names);
+    for (QString& cell : row) cell = shownCell(cell);
+    rows.push_back(row);
     for (int c = 0; c < kColumnCount; ++c)
       widths[static_cast<size_t>(c)] = std::max(widths[static_cast<size_t>(c)], displayWidth(rows.back()[c]));
   }
@@ -84,19 +93,37 @@ nlohmann::ordered_json recordJson(const PresenceRecord& record, signbeacon::Name
   };
 }
 
+// One listing as one JSON object: the time of the walk, the count, whether the
+// table was full, the datagrams the library turned away (null: it cannot
+// tell), the controllers.
+nlohmann::ordered_json roundJson(const TableRound& round, signbeacon::NameDecoder& names) {
+  nlohmann::ordered_json controllers = nlohmann::ordered_json::array();
+  for (const PresenceRecord& record : round.records) controllers.push_back(recordJson(record, names));
+  return {
+      {"time", walkTimeText(round)},
+      {"count", round.records.size()},
+      {"full", round.full()},
+      {"dropped", round.dropped ? nlohmann::ordered_json(*round.dropped) : nlohmann::ordered_json(nullptr)},
+      {"controllers", std::move(controllers)},
+  };
+}
+
 }  // namespace
 
 CLI::App* addMonitorCommand(CLI::App& app, MonitorOptions& options) {
   CLI::App* monitor = app.add_subcommand(
-      "monitor", "List the controllers that report over UDP, as SignBeacon shows them: start the server table, wait "
-                 "one refresh (2 s), print");
+      "monitor",
+      "List the controllers that report over UDP, as SignBeacon shows them: start the server table, listen "
+      "--listen seconds, print");
   addRange(*monitor, "--udp-port", options.udpPort, signbeacon::kMinUdpPort, signbeacon::kMaxUdpPort,
            "UDP port of the server table");
   addRange(*monitor, "--life-cycle", options.lifeMinutes, signbeacon::kMinLifeMinutes, signbeacon::kMaxLifeMinutes,
            "minutes a silent controller stays listed");
+  addRange(*monitor, "--listen", options.listen, 1, 3600,
+           "seconds to listen before the (first) listing; controllers announce themselves every 3 s");
   monitor->add_flag("--json", options.json,
-                    "one JSON object per controller and line: name, wan_ip, wan_port, lan_ip, mac, type_code, type, "
-                    "hour, minute, time");
+                    "one JSON object per listing and line: time, count, full, dropped and controllers (each with "
+                    "name, wan_ip, wan_port, lan_ip, mac, type_code, type, hour, minute, time)");
   addRange(*monitor, "--watch", options.watch, 1, 24 * 3600, "list again every SECONDS until SIGINT or SIGTERM", false);
   return monitor;
 }
@@ -118,25 +145,23 @@ int runMonitor(const MonitorOptions& options) {
   }
 
   signbeacon::NameDecoder names(signbeacon::systemNameCodePage());
-  uint8_t buffer[libaccess::kServerTableRecordSize] = {};
-  std::vector<PresenceRecord> records;
-  bool first = true;
-  while (waitUnlessStopped(std::chrono::milliseconds(first ? signbeacon::kRefreshIntervalMs : options.watch * 1000))) {
-    records.clear();
-    signbeacon::walkServerTable(table, buffer, records);
+  std::optional<TableRound> last;
+  while (waitUnlessStopped(std::chrono::seconds(last ? options.watch : options.listen))) {
+    TableRound round = walkRound(table, last ? &*last : nullptr);
     if (options.json) {
-      for (const PresenceRecord& record : records)
-        printLine(recordJson(record, names).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+      printLine(roundJson(round, names).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     } else {
-      if (!first) printLine("");
-      printTable(records, names);
+      if (last) printLine("");
+      printTable(round.records, names);
     }
-    first = false;
+    if (round.incomplete()) fail("monitor", incompleteText(round), kIncomplete);
+    last = std::move(round);
     if (options.watch == 0) break;
   }
   table.close();
   // Stopped before the first listing: nothing was shown, so nothing is claimed.
-  return first ? fail("monitor", "stopped before the first refresh", kFailure) : kSuccess;
+  if (!last) return fail("monitor", "stopped before the first listing", kFailure);
+  return last->incomplete() ? kIncomplete : kSuccess;
 }
 
 }  // namespace kt5200

@@ -1,10 +1,12 @@
-// kt5200 monitor: starts the controller library's server table, waits one
-// refresh of SignBeacon's, and prints the controllers in SignBeacon's six cell
-// formats, as a table or one JSON object per controller; --watch repeats.
+// kt5200 monitor: starts the controller library's server table, listens for
+// --listen seconds and prints the controllers in SignBeacon's six cell
+// formats, as a table or as one JSON object per listing; --watch repeats.
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+
+#include "cli/TableRound.h"
 
 namespace kt5200 {
 
@@ -13,6 +15,7 @@ struct MonitorOptions {
   int32_t lifeMinutes = 35;
   bool json = false;
   int32_t watch = 0;  // seconds; 0: one listing
+  int32_t listen = kDefaultListenSeconds;
 };
 
 CLI::App* addMonitorCommand(CLI::App& app, MonitorOptions& options);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace kt5200 {
@@ -10,10 +11,27 @@ namespace kt5200 {
 // True when the stream is a terminal.
 bool isTerminal(std::FILE* stream);
 
-// One line on stdout, flushed (scripts and pipes see it at once).
+// A write to stdout failed (a full disk, a reader that has gone while SIGPIPE
+// is ignored): the command ends with status 1 and this reason on stderr.
+class OutputFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One line on stdout, flushed (scripts and pipes see it at once). Throws
+// OutputFailed when the line could not be written.
 void printLine(const std::string& line);
 
-// "kt5200 COMMAND: reason" on stderr; returns `status`.
+// The text with everything a terminal would act on written as an escape, as
+// `ls -b` does: "\\" for a backslash, \a \b \t \n \v \f \r \e, \xHH for the
+// other C0 controls, DEL and bytes that are not UTF-8, \uHHHH for the C1
+// controls and the invisible Unicode format characters (bidirectional
+// overrides, zero-width characters, line and paragraph separators). Printable
+// characters, East Asian ones included, stay as they are.
+std::string printableText(const std::string& utf8);
+
+// "kt5200 COMMAND: reason" on stderr, the reason made printable (one line,
+// whatever names it carries); returns `status`.
 int fail(const char* command, const std::string& reason, int status);
 
 }  // namespace kt5200

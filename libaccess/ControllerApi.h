@@ -41,6 +41,8 @@ typedef int32_t(PXAPI* PX_ServerTableClose_t)(void);
 // table's counters, written into a buffer of kServerTableStatsSize bytes (layout
 // libaccess::tablestats). Callers bind it optionally and go without it.
 typedef int32_t(PXAPI* PX_ServerTableStats_t)(uint8_t* stats, int32_t length);
+// Also ours only: why the last PX_ComInitial on a slot failed, as a UTF-8 line.
+typedef int32_t(PXAPI* PX_ComInitialError_t)(int32_t slot, char* text, int32_t size);
 
 }  // extern "C"
 
@@ -96,4 +98,4 @@ typedef int32_t(PXAPI* PX_ServerTableStats_t)(uint8_t* stats, int32_t length);
 #define PX_ALL_ENTRY_NAMES(X) PX_BOUND_ENTRY_NAMES(X) PX_SERVER_TABLE_ENTRY_NAMES(X)
 
 // The exports our stand-in library adds to the 42, each bound optionally.
-#define PX_EXTRA_ENTRY_NAMES(X) X(PX_ServerTableStats)
+#define PX_EXTRA_ENTRY_NAMES(X) X(PX_ServerTableStats) X(PX_ComInitialError)

@@ -1,6 +1,6 @@
 // The exports of libPanelcore.so: all 42 operations of the controller library
-// with the C ABI of libaccess/ControllerApi.h, and one of our own
-// (PX_ServerTableStats). Only these names leave the library; everything else in
+// with the C ABI of libaccess/ControllerApi.h, and two of our own
+// (PX_ServerTableStats, PX_ComInitialError). Only these names leave the library; everything else in
 // it has hidden visibility.
 //
 // Results: PX_ComInitial and PX_NetInitial return 0 when the slot opened and
@@ -49,6 +49,12 @@ PANELCORE_API int32_t PXAPI PX_ServerTableClose(void);
 // libaccess::tablestats); 1 when written, 0 for a null or short buffer (nothing
 // written). Works whether or not the table runs (kRunning says which).
 PANELCORE_API int32_t PXAPI PX_ServerTableStats(uint8_t* stats, int32_t length);
+// Why the last PX_ComInitial on the slot failed, as a NUL-terminated UTF-8 line
+// written into `text` (at most `size` bytes, cut at a character boundary): the
+// port's device and the system's reason (docs/protocol.md). Returns the length
+// written without the NUL; 0 when the last open of the slot succeeded, the slot
+// never opened or is out of range, or `text` is null or `size` below 1.
+PANELCORE_API int32_t PXAPI PX_ComInitialError(int32_t slot, char* text, int32_t size);
 
 // ---- Not supported by this library: each returns 0 ----------------------------------
 PANELCORE_API int32_t PXAPI PX_Reset(int32_t slot);

@@ -3,8 +3,10 @@
 // reached the card, and the command lines that are refused before anything
 // is sent.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,9 +18,12 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -51,8 +56,7 @@ bool contains(const std::string& text, const std::string& piece) { return text.f
 // Exactly one line on stderr, naming the program.
 ::testing::AssertionResult oneReasonLine(const Finished& run) {
   const auto newlines = std::count(run.err.begin(), run.err.end(), '\n');
-  if (newlines == 1 && run.err.back() == '\n' && run.err.rfind("kt5200", 0) == 0)
-    return ::testing::AssertionSuccess();
+  if (newlines == 1 && run.err.back() == '\n' && run.err.rfind("kt5200", 0) == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "stderr is not one reason line: [" << run.err << "]";
 }
 
@@ -66,10 +70,11 @@ struct Rig {
   TestSandbox box;
   CardsimProcess sim;
   explicit Rig(std::vector<std::string> args)
-      : sim([&] {
-          args.insert(args.begin(), {"--ports", box.portsDir(), "--no-pacing"});
-          return args;
-        }(),
+      : sim(
+            [&] {
+              args.insert(args.begin(), {"--ports", box.portsDir(), "--no-pacing"});
+              return args;
+            }(),
             box.environment()) {}
   bool start() { return sim.start(); }
   Finished kt5200(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
@@ -85,8 +90,8 @@ struct Rig {
 TEST(Kt5200Card, MovesTheCardToANewAddressAndBaudRateWhereASecondCardCommandConnects) {
   Rig rig({"--card", "COM1:address=0,baud=38400"});
   ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
-  const Finished set = rig.kt5200({"card", "--port", "COM1", "--baud", "38400", "--address", "0", "--set-address", "5",
-                              "--set-baud", "115200"});
+  const Finished set = rig.kt5200(
+      {"card", "--port", "COM1", "--baud", "38400", "--address", "0", "--set-address", "5", "--set-baud", "115200"});
   ASSERT_EQ(set.status, 0) << describe(set);
   EXPECT_TRUE(set.err.empty()) << describe(set);
   ASSERT_EQ(set.out.size(), 2u) << describe(set);
@@ -116,13 +121,25 @@ TEST(Kt5200Card, AnUnconfirmedWriteIsJudgedAsSetcardJudgesIt) {
   };
   const Case cases[] = {
       // The card took the new address without a word: it answers there after the pause.
-      {"silent write, same baud", "silent-config", {"--set-address", "7"}, 0,
-       "1000 ms later it answered a clock read at card address 7", "CONFIG address=7 baud=38400"},
+      {"silent write, same baud",
+       "silent-config",
+       {"--set-address", "7"},
+       0,
+       "1000 ms later it answered a clock read at card address 7",
+       "CONFIG address=7 baud=38400"},
       // The check asks at the link's old rate, where a card now at 57600 cannot hear it.
-      {"silent write, new baud", "silent-config", {"--set-address", "7", "--set-baud", "57600"}, 1,
-       "no card answered at card address 7 (link at 38400 bit/s)", "CONFIG address=7 baud=57600"},
+      {"silent write, new baud",
+       "silent-config",
+       {"--set-address", "7", "--set-baud", "57600"},
+       1,
+       "no card answered at card address 7 (link at 38400 bit/s)",
+       "CONFIG address=7 baud=57600"},
       // Refused: nothing changed, and nobody answers at the new address.
-      {"refused write", "refuse-config", {"--set-address", "7"}, 1, "did not confirm the write of card address 7",
+      {"refused write",
+       "refuse-config",
+       {"--set-address", "7"},
+       1,
+       "did not confirm the write of card address 7",
        "SEND_SYSCONFIG -> nak refused"},
   };
   for (const Case& c : cases) {
@@ -165,6 +182,73 @@ TEST(Kt5200Card, APortWithNothingBehindItFailsAtOnce) {
   EXPECT_TRUE(contains(run.err, "COM2 could not be opened")) << run.err;
 }
 
+TEST(Kt5200Card, APortThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+  Rig rig({"--card", "COM1:address=0,baud=38400"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const std::string ports = rig.box.portsDir();
+  ASSERT_EQ(symlink("/nonexistent/pts/99", (ports + "/COM3").c_str()), 0);
+  std::ofstream(rig.box.root() + "/notes.txt") << "not a terminal";
+  ASSERT_EQ(symlink((rig.box.root() + "/notes.txt").c_str(), (ports + "/COM4").c_str()), 0);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"no link",
+       {"card", "--port", "COM2"},
+       "COM2 could not be opened at 38400 bit/s: COM2: no link COM2 in " + ports},
+      {"dangling link",
+       {"card", "--port", "COM3"},
+       "COM3 could not be opened at 38400 bit/s: COM3 -> /nonexistent/pts/99: the link leads to nothing that exists"},
+      {"not a terminal",
+       {"card", "--port", "COM4"},
+       "COM4 could not be opened at 38400 bit/s: COM4 -> " + rig.box.root() + "/notes.txt: not a terminal"},
+      {"the clock's path too",
+       {"clock", "--serial", "COM3"},
+       "COM3 could not be opened at 38400 bit/s: COM3 -> /nonexistent/pts/99: the link leads to nothing that exists; "
+       "nothing sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Finished run = rig.kt5200(c.args);
+    EXPECT_EQ(run.status, 1) << describe(run);
+    EXPECT_TRUE(oneReasonLine(run));
+    EXPECT_TRUE(contains(run.err, c.says)) << run.err;
+  }
+
+  {
+    SCOPED_TRACE("busy");
+    const int held = open((ports + "/COM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const Finished run = rig.kt5200({"card", "--port", "COM1"});
+    close(held);
+    EXPECT_EQ(run.status, 1) << describe(run);
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("COM1 could not be opened at 38400 bit/s: COM1 -> "
+                                                      "/dev/pts/[0-9]+: in use by another program")))
+        << run.err;
+  }
+
+  if (geteuid() == 0) {
+    SCOPED_TRACE("no permission");
+    // As nobody, who may go through the sandbox's folders but not open the terminal.
+    for (const std::string& folder : {rig.box.root(), ports}) ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    std::vector<std::string> env = rig.box.environment();
+    CardsimProcess program(
+        {"--reuid=65534", "--regid=65534", "--clear-groups", kt5200::testing::kt5200Path(), "card", "--port", "COM1"},
+        env, "setpriv");
+    ASSERT_TRUE(program.launch());
+    const auto status = program.waitForExit(kGenerous);
+    ASSERT_TRUE(status.has_value()) << program.diagnostics();
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << program.diagnostics();
+    EXPECT_TRUE(std::regex_search(program.stderrText(), std::regex("COM1 could not be opened at 38400 bit/s: COM1 -> "
+                                                                   "/dev/pts/[0-9]+: Permission denied")))
+        << program.diagnostics();
+  }
+}
+
 TEST(Kt5200, WithoutTheControllerLibraryEverySubcommandFailsWithStatusOne) {
   TempDir folder("kt5200-nolib");
   const std::string copy = folder.path() + "/kt5200";
@@ -179,7 +263,8 @@ TEST(Kt5200, WithoutTheControllerLibraryEverySubcommandFailsWithStatusOne) {
   env.push_back("LD_LIBRARY_PATH=");
   const TempDir pictures("kt5200-nolib-pictures");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"card", "--port", "COM1"}, {"clock", "--serial", "COM6"},
+       {std::vector<std::string>{"card", "--port", "COM1"},
+        {"clock", "--serial", "COM6"},
         {"monitor", "--udp-port", std::to_string(cardsim::testing::freeUdpPort())},
         {"pictures", "--port", "COM1", pictures.path()}}) {
     SCOPED_TRACE(args[0]);
@@ -240,13 +325,13 @@ TEST(Kt5200Clock, NetworkBroadcastsOnTheFirstEthernetAdapterOfItsOwnNamespace) {
   ASSERT_TRUE(timecast::testing::linkPair(programNs, "k5A", "198.18.0.1/24", cardNs, "k5B", "198.18.0.2/24"));
   TestSandbox box;
   const std::string bin = cardsim::testing::executableDir();
-  CardsimProcess sim({"netns", "exec", cardNs.name(), bin + "/cardsim", "--ports", box.portsDir(), "--udp-clock",
-                      "0.0.0.0:59437"},
-                     {}, "ip");
+  CardsimProcess sim(
+      {"netns", "exec", cardNs.name(), bin + "/cardsim", "--ports", box.portsDir(), "--udp-clock", "0.0.0.0:59437"}, {},
+      "ip");
   ASSERT_TRUE(sim.start()) << sim.diagnostics();
 
-  CardsimProcess program({"netns", "exec", programNs.name(), bin + "/kt5200", "clock", "--network"},
-                         box.environment(), "ip");
+  CardsimProcess program({"netns", "exec", programNs.name(), bin + "/kt5200", "clock", "--network"}, box.environment(),
+                         "ip");
   ASSERT_TRUE(program.launch());
   const auto status = program.waitForExit(kGenerous);
   ASSERT_TRUE(status.has_value()) << program.diagnostics();
@@ -274,10 +359,11 @@ TEST(Kt5200Clock, NetworkBroadcastsOnTheFirstEthernetAdapterOfItsOwnNamespace) {
 TEST(Kt5200Monitor, JsonListsTheAnnouncedControllersWithTypedFieldsAndAGbkName) {
   TestSandbox box;
   const int port = cardsim::testing::freeUdpPort();
-  CardsimProcess sim({"--ports", box.portsDir(), "--announce", "127.0.0.1:" + std::to_string(port), "--controllers",
-                      "2", "--controller", "mac=02-4B-54-00-00-0B,name=\xC4\xE3\xBA\xC3,lan=10.20.0.11,type=3,time=23:59",
-                      "--interval", "200"},
-                     box.environment());
+  CardsimProcess sim(
+      {"--ports", box.portsDir(), "--announce", "127.0.0.1:" + std::to_string(port), "--controllers", "2",
+       "--controller", "mac=02-4B-54-00-00-0B,name=\xC4\xE3\xBA\xC3,lan=10.20.0.11,type=3,time=23:59", "--interval",
+       "200"},
+      box.environment());
   ASSERT_TRUE(sim.start()) << sim.diagnostics();
   const auto announcer = sim.waitForMatch(std::regex("from_port=([0-9]+)"), kGenerous);
   ASSERT_TRUE(announcer) << sim.diagnostics();
@@ -287,13 +373,16 @@ TEST(Kt5200Monitor, JsonListsTheAnnouncedControllersWithTypedFieldsAndAGbkName) 
 
   std::vector<std::string> env = box.environment();
   env.push_back("LC_ALL=zh_CN.UTF-8");  // language id 0804: names in GBK
-  const Finished run = runKt5200({"monitor", "--udp-port", std::to_string(port), "--json"}, env);
+  const Finished run = runKt5200({"monitor", "--udp-port", std::to_string(port), "--listen", "1", "--json"}, env);
   ASSERT_EQ(run.status, 0) << describe(run);
-  ASSERT_EQ(run.out.size(), 3u) << describe(run);
+  ASSERT_EQ(run.out.size(), 1u) << describe(run);
+  const nlohmann::json round = nlohmann::json::parse(run.out[0]);  // throws, and fails the test, if not JSON
+  EXPECT_EQ(round.at("count"), 3);
+  EXPECT_EQ(round.at("full"), false);
+  EXPECT_EQ(round.at("dropped"), 0);
   std::map<std::string, nlohmann::json> byMac;
-  for (const std::string& line : run.out) {
-    const nlohmann::json record = nlohmann::json::parse(line);  // throws, and fails the test, if not JSON
-    ASSERT_TRUE(record.is_object()) << line;
+  for (const nlohmann::json& record : round.at("controllers")) {
+    ASSERT_TRUE(record.is_object()) << record;
     byMac[record.at("mac").get<std::string>()] = record;
   }
   const nlohmann::json& named = byMac.at("02-4B-54-00-00-0B");
@@ -321,8 +410,8 @@ TEST(Kt5200Monitor, TableInSignBeaconsCellFormatsAndWatchUntilSigterm) {
                       "mac=00-1A-2B-03-04-FF,name=Lobby,lan=192.168.1.20,type=2,time=9:05", "--interval", "200"},
                      box.environment());
   ASSERT_TRUE(sim.start()) << sim.diagnostics();
-  CardsimProcess program({"monitor", "--udp-port", std::to_string(port), "--watch", "1"}, box.environment(),
-                         kt5200::testing::kt5200Path());
+  CardsimProcess program({"monitor", "--udp-port", std::to_string(port), "--listen", "1", "--watch", "1"},
+                         box.environment(), kt5200::testing::kt5200Path());
   ASSERT_TRUE(program.launch());
   ASSERT_EQ(program.waitForCount("Items: 1", 2, kGenerous), 2u) << program.diagnostics();
   program.sendSignal(SIGTERM);
@@ -333,8 +422,8 @@ TEST(Kt5200Monitor, TableInSignBeaconsCellFormatsAndWatchUntilSigterm) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_TRUE(std::regex_match(lines[0], std::regex("Name +WAN IP +LAN IP +MAC +Type +Time"))) << lines[0];
   // Empty Type cell for code 2, time and MAC padded with zeros.
-  EXPECT_TRUE(std::regex_match(lines[1],
-                               std::regex("Lobby +127\\.0\\.0\\.1:[0-9]+ +192\\.168\\.1\\.20 +00-1A-2B-03-04-FF +09:05")))
+  EXPECT_TRUE(std::regex_match(
+      lines[1], std::regex("Lobby +127\\.0\\.0\\.1:[0-9]+ +192\\.168\\.1\\.20 +00-1A-2B-03-04-FF +09:05")))
       << lines[1];
   EXPECT_EQ(lines[2], "Items: 1");
 }
@@ -356,6 +445,196 @@ TEST(Kt5200Monitor, APortInUseIsAFailureWithSignBeaconsText) {
   EXPECT_TRUE(run.out.empty()) << describe(run);
   EXPECT_TRUE(oneReasonLine(run));
   EXPECT_TRUE(contains(run.err, "Initial socket fail")) << run.err;
+}
+
+namespace {
+
+// kt5200 in a bash pipeline or redirection, SIGPIPE ignored as under systemd;
+// "$0" is the program. The last stdout line is "status=N", kt5200's own.
+CardsimProcess shellAround(const std::string& script, const std::vector<std::string>& env) {
+  return CardsimProcess({"-c", "trap '' PIPE; " + script, kt5200::testing::kt5200Path()}, env, "bash");
+}
+
+int lastStatusLine(const std::vector<std::string>& lines) {
+  if (lines.empty() || lines.back().rfind("status=", 0) != 0) return -1;
+  return std::stoi(lines.back().substr(7));
+}
+
+bool udpPortFree(int port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+
+// A cardsim announcing `controllers` to a free port; returns the port.
+int announcing(CardsimProcess*& sim, TestSandbox& box, std::vector<std::string> controllers,
+               std::unique_ptr<CardsimProcess>& holder) {
+  const int port = cardsim::testing::freeUdpPort();
+  std::vector<std::string> args{"--ports", box.portsDir(), "--announce", "127.0.0.1:" + std::to_string(port)};
+  args.insert(args.end(), controllers.begin(), controllers.end());
+  holder = std::make_unique<CardsimProcess>(args, box.environment());
+  sim = holder.get();
+  return port;
+}
+
+}  // namespace
+
+TEST(Kt5200Monitor, AOneShotListingSeesAControllerThatAnnouncesEveryThreeSeconds) {
+  // Started just after an announcement, the listing has to wait for the next
+  // one, 3 s later (cardsim's default interval): a 2 s listen never sees it.
+  TestSandbox box;
+  std::unique_ptr<CardsimProcess> holder;
+  CardsimProcess* sim = nullptr;
+  const int port = announcing(sim, box, {"--controller", "mac=02-4B-54-00-00-33,name=Slow"}, holder);
+  ASSERT_TRUE(sim->start()) << sim->diagnostics();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::size_t before = sim->lineCount();
+    ASSERT_TRUE(sim->waitForLine("announce mac=02-4B-54-00-00-33 name=Slow", kGenerous, before)) << sim->diagnostics();
+    const Finished listing = runKt5200({"monitor", "--udp-port", std::to_string(port)}, box.environment());
+    ASSERT_EQ(listing.status, 0) << describe(listing);
+    EXPECT_TRUE(contains(joined(listing.out), "Slow ")) << describe(listing);
+    EXPECT_EQ(joined(listing.out).substr(joined(listing.out).rfind("Items:")), "Items: 1\n") << describe(listing);
+  }
+}
+
+TEST(Kt5200Monitor, AFullTableIsSaidOnStderrWithStatusThree) {
+  TestSandbox box;
+  std::unique_ptr<CardsimProcess> holder;
+  CardsimProcess* sim = nullptr;
+  const int port = announcing(sim, box, {"--controllers", "4200", "--interval", "300", "--quiet"}, holder);
+  ASSERT_TRUE(sim->start()) << sim->diagnostics();
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+  };
+  for (const Case& c : {Case{"table", {}}, Case{"json", {"--json"}}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"monitor", "--udp-port", std::to_string(port), "--listen", "2"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Finished run = runKt5200(args, box.environment());
+    EXPECT_EQ(run.status, 3) << describe(run);
+    EXPECT_TRUE(oneReasonLine(run));
+    EXPECT_TRUE(contains(run.err, "the server table is full (4096 controllers, the most it holds)")) << run.err;
+    // Our library also counts the newcomers it turned away.
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("the library turned away [1-9][0-9]* presence datagrams")))
+        << run.err;
+    ASSERT_FALSE(run.out.empty()) << describe(run);
+    if (c.extra.empty()) {
+      EXPECT_EQ(run.out.back(), "Items: 4096") << run.out.back();
+    } else {
+      ASSERT_EQ(run.out.size(), 1u);
+      const nlohmann::json round = nlohmann::json::parse(run.out[0]);
+      EXPECT_EQ(round.at("count"), 4096);
+      EXPECT_EQ(round.at("controllers").size(), 4096u);
+      EXPECT_EQ(round.at("full"), true);
+      EXPECT_GT(round.at("dropped").get<int>(), 0);
+    }
+  }
+}
+
+TEST(Kt5200Monitor, WatchJsonIsOneObjectPerListingThatJqReads) {
+  TestSandbox box;
+  std::unique_ptr<CardsimProcess> holder;
+  CardsimProcess* sim = nullptr;
+  const int port = announcing(sim, box, {"--controllers", "3", "--interval", "200"}, holder);
+  ASSERT_TRUE(sim->start()) << sim->diagnostics();
+  TempDir folder("kt5200-jq");
+  const std::string file = folder.path() + "/rounds.json";
+  CardsimProcess program({"monitor", "--udp-port", std::to_string(port), "--listen", "1", "--watch", "1", "--json"},
+                         box.environment(), kt5200::testing::kt5200Path());
+  ASSERT_TRUE(program.launch());
+  ASSERT_GE(program.waitForCount("\"controllers\"", 3, kGenerous), 3u) << program.diagnostics();
+  program.sendSignal(SIGTERM);
+  ASSERT_TRUE(program.waitForExit(std::chrono::milliseconds(3000)).has_value());
+  {
+    std::ofstream out(file);
+    for (const std::string& line : program.lines()) out << line << "\n";
+  }
+  // Every line one listing: an ISO time in UTC, the count of its controllers, walk times in order.
+  const std::string check =
+      "jq -e -s 'length >= 3 and all(.[]; (.time | test(\"^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
+      "\\\\.[0-9]{3}Z$\")) and .count == 3 and (.controllers | length) == .count and .full == false and "
+      "([.controllers[].name] | sort) == [\"Sign-0001\", \"Sign-0002\", \"Sign-0003\"]) and "
+      "([.[].time] | . == sort)' " +
+      file + " >/dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0) << check << "\n" << program.diagnostics();
+  // And the jq a monitoring system would run on each line.
+  const std::string names = "jq -r '.controllers[].name' " + file + " | sort -u | tr '\\n' ' '";
+  FILE* pipe = popen(names.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char text[256] = {};
+  const std::size_t n = fread(text, 1, sizeof text - 1, pipe);
+  pclose(pipe);
+  EXPECT_EQ(std::string(text, n), "Sign-0001 Sign-0002 Sign-0003 ");
+}
+
+TEST(Kt5200Monitor, TableOutputEscapesControlCharactersFromTheNetworkAndJsonKeepsThem) {
+  // A name that would set the terminal's title, ring the bell, start a line and clear the screen.
+  const std::string hostile = "\x1b]0;X\x07\n\x1b[2J\x7f";
+  TestSandbox box;
+  std::unique_ptr<CardsimProcess> holder;
+  CardsimProcess* sim = nullptr;
+  const int port = announcing(
+      sim, box, {"--controller", "mac=02-4B-54-00-00-0E,name=" + hostile + ",type=3", "--interval", "200"}, holder);
+  ASSERT_TRUE(sim->start()) << sim->diagnostics();
+  const Finished table = runKt5200({"monitor", "--udp-port", std::to_string(port), "--listen", "1"}, box.environment());
+  ASSERT_EQ(table.status, 0) << describe(table);
+  ASSERT_EQ(table.out.size(), 3u) << describe(table);
+  for (const std::string& line : table.out)
+    for (const char ch : line) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << line;
+  EXPECT_EQ(table.out[1].rfind("\\e]0;X\\a\\n\\e[2J\\x7F  ", 0), 0u) << table.out[1];
+  EXPECT_EQ(table.out[2], "Items: 1");
+
+  const Finished json =
+      runKt5200({"monitor", "--udp-port", std::to_string(port), "--listen", "1", "--json"}, box.environment());
+  ASSERT_EQ(json.status, 0) << describe(json);
+  ASSERT_EQ(json.out.size(), 1u) << describe(json);
+  EXPECT_EQ(nlohmann::json::parse(json.out[0]).at("controllers").at(0).at("name"), hostile);
+}
+
+TEST(Kt5200Output, AFailedWriteEndsTheCommandWithStatusOneAndFreesTheUdpPort) {
+  // The reader of `| head -1` goes after one line; with SIGPIPE ignored the
+  // next write fails, and the watch has to end instead of listening on.
+  TestSandbox box;
+  std::unique_ptr<CardsimProcess> holder;
+  CardsimProcess* sim = nullptr;
+  const int port = announcing(sim, box, {"--controllers", "1", "--interval", "200"}, holder);
+  ASSERT_TRUE(sim->start()) << sim->diagnostics();
+  CardsimProcess piped = shellAround("\"$0\" monitor --udp-port " + std::to_string(port) +
+                                         " --listen 1 --json --watch 1 | head -1; echo status=${PIPESTATUS[0]}",
+                                     box.environment());
+  ASSERT_TRUE(piped.launch());
+  const auto status = piped.waitForExit(kGenerous);
+  ASSERT_TRUE(status.has_value()) << "kt5200 went on after its reader had gone: " << piped.diagnostics();
+  const std::vector<std::string> lines = piped.lines();
+  ASSERT_EQ(lines.size(), 2u) << piped.diagnostics();
+  EXPECT_EQ(nlohmann::json::parse(lines[0]).at("count"), 1);
+  EXPECT_EQ(lastStatusLine(lines), 1) << piped.diagnostics();
+  EXPECT_TRUE(contains(piped.stderrText(), "kt5200 monitor: the output could not be written: Broken pipe"))
+      << piped.diagnostics();
+  EXPECT_TRUE(udpPortFree(port));
+
+  // A full disk: the card is connected, but the command fails, and a write
+  // of the configuration that was asked for is not made.
+  Rig rig({"--card", "COM1:address=0,baud=38400"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  for (const std::string& args : {std::string("card --port COM1"), std::string("card --port COM1 --set-address 9")}) {
+    SCOPED_TRACE(args);
+    CardsimProcess full = shellAround("\"$0\" " + args + " >/dev/full; echo status=$? >&2", rig.box.environment());
+    ASSERT_TRUE(full.launch());
+    ASSERT_TRUE(full.waitForExit(kGenerous).has_value()) << full.diagnostics();
+    EXPECT_TRUE(contains(full.stderrText(),
+                         "kt5200 card: the output could not be written: No space left on device\n"
+                         "status=1\n"))
+        << full.diagnostics();
+  }
+  EXPECT_EQ(rig.sim.countLines("SYSCONFIG"), 0u) << rig.sim.diagnostics();
 }
 
 // ---- pictures -----------------------------------------------------------------
@@ -382,7 +661,7 @@ std::vector<Picture> testPictures() {
     return b;
   };
   return {
-      {"red.bmp", 192, 24, QColor(255, 0, 0), planes(192, 3, 0xFF, 0x00)},      // 1164 bytes
+      {"red.bmp", 192, 24, QColor(255, 0, 0), planes(192, 3, 0xFF, 0x00)},       // 1164 bytes
       {"yellow.BMP", 100, 16, QColor(255, 255, 0), planes(100, 2, 0xFF, 0xFF)},  // 788 bytes
       {"green.bmp", 8, 8, QColor(0, 128, 0), planes(8, 1, 0x00, 0xFF)},          // 596 bytes
   };
@@ -481,8 +760,8 @@ TEST(Kt5200Pictures, ShowsAProgressBarOnATerminal) {
   writePictures(folder.path(), testPictures());
   Rig rig({"--card", "COM1:address=0,baud=115200"});
   ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
-  const Finished run = runKt5200OnTerminal({"pictures", "--port", "COM1", "--baud", "115200", folder.path()},
-                                      rig.box.environment());
+  const Finished run =
+      runKt5200OnTerminal({"pictures", "--port", "COM1", "--baud", "115200", folder.path()}, rig.box.environment());
   ASSERT_EQ(run.status, 0) << describe(run);
   const std::string& screen = run.out.at(0);
   EXPECT_TRUE(contains(screen, "\r[..............................] 0/3 pictures")) << screen;
@@ -545,5 +824,81 @@ TEST(Kt5200, EverySubcommandHasHelp) {
     const Finished run = runKt5200({command, "--help"});
     EXPECT_EQ(run.status, 0) << describe(run);
     EXPECT_TRUE(contains(joined(run.out), std::string("Usage: kt5200 ") + command)) << describe(run);
+  }
+}
+
+TEST(Kt5200, NumbersAreDecimalWithLeadingZerosAndNothingElse) {
+  // Accepted: what reaches the card shows the value read.
+  Rig rig({"--card", "COM1:address=10,baud=38400"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished padded = rig.kt5200(
+      {"card", "--port", "COM1", "--address", "010", "--baud", "038400", "--timeout", "+1", "--retries", "01"});
+  ASSERT_EQ(padded.status, 0) << describe(padded);
+  EXPECT_TRUE(contains(joined(padded.out), "connected: COM1 at 38400 bit/s, card address 10;")) << describe(padded);
+  const Finished set = rig.kt5200({"card", "--port", "COM1", "--address", "10", "--set-address", "012"});
+  ASSERT_EQ(set.status, 0) << describe(set);
+  EXPECT_TRUE(contains(joined(set.out), "the card confirmed card address 12, 38400 bit/s")) << describe(set);
+  EXPECT_TRUE(rig.sim.waitForLine("CONFIG address=12 baud=38400", kGenerous)) << rig.sim.diagnostics();
+
+  // Refused, naming the option and the value, with nothing sent.
+  struct Refused {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::string hex = "'0x0A' is not a decimal number";
+  const std::vector<Refused> refused = {
+      {{"card", "--port", "COM1", "--address", "0x0A"}, "--address: '0x0A' is not a decimal number"},
+      {{"card", "--port", "COM1", "--set-address", "0x0A"}, "--set-address: '0x0A' is not a decimal number"},
+      {{"card", "--port", "COM1", "--timeout", "0x1"}, "--timeout: '0x1' is not a decimal number"},
+      {{"card", "--port", "COM1", "--retries", "1.0"}, "--retries: '1.0' is not a decimal number"},
+      {{"card", "--port", "COM1", "--baud", "0x9600"}, "--baud: baud rate '0x9600' is not one of 9600"},
+      {{"card", "--port", "COM1", "--set-baud", "9600 "}, "--set-baud: baud rate '9600 ' is not one of"},
+      {{"card", "--port", "COM1", "--address", "-1"}, "--address: -1 is out of range: give 0 to 254"},
+      {{"card", "--port", "COM1", "--address", ""}, "--address: an empty value is not a number"},
+      {{"card", "--port", "COM1", "--address", "99999999999999999999"},
+       "--address: 99999999999999999999 is out of range: give 0 to 254"},
+      {{"card", "--port", "COM1", "--address", "4294967306"}, "--address: 4294967306 is out of range"},
+      {{"card", "--port", "COM1", "--address", "1e1"}, "--address: '1e1' is not a decimal number"},
+      {{"clock", "--serial", "COM1", "--every", "0x3C"}, "--every: '0x3C' is not a decimal number"},
+      {{"clock", "--network", "--udp-port", "0x1F4"}, "--udp-port: '0x1F4' is not a decimal number"},
+      {{"monitor", "--udp-port", "0x7530"}, "--udp-port: '0x7530' is not a decimal number"},
+      {{"monitor", "--life-cycle", "0x0A"}, "--life-cycle: " + hex},
+      {{"monitor", "--watch", "0x0A"}, "--watch: " + hex},
+      {{"monitor", "--listen", "0x0A"}, "--listen: " + hex},
+      {{"monitor", "--listen", "0"}, "--listen: 0 is out of range: give 1 to 3600"},
+      {{"pictures", "--port", "COM1", "--address", "0x0A", "/"}, "--address: " + hex},
+  };
+  for (const Refused& c : refused) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const std::size_t before = rig.sim.lineCount();
+    const Finished run = rig.kt5200(c.args);
+    EXPECT_EQ(run.status, 2) << describe(run);
+    EXPECT_TRUE(run.out.empty()) << describe(run);
+    EXPECT_TRUE(oneReasonLine(run));
+    EXPECT_TRUE(contains(run.err, c.says)) << run.err;
+    EXPECT_EQ(rig.sim.lineCount(), before) << rig.sim.diagnostics();
+  }
+}
+
+TEST(Kt5200, AnUnknownOptionIsNamedRatherThanWhatItLeftMissing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"card", "--por", "COM1"}, "kt5200 card: unknown option --por; not expected: COM1"},
+      {{"card", "--port", "COM1", "--adress", "5"}, "kt5200 card: unknown option --adress; not expected: 5"},
+      {{"clock", "--serail", "COM1"}, "kt5200 clock: unknown option --serail"},
+      {{"monitor", "--jsno"}, "kt5200 monitor: unknown option --jsno"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const Finished run = runKt5200(c.args);
+    EXPECT_EQ(run.status, 2) << describe(run);
+    EXPECT_TRUE(oneReasonLine(run));
+    EXPECT_TRUE(contains(run.err, c.says)) << run.err;
+    EXPECT_FALSE(contains(run.err, "is required")) << run.err;
   }
 }

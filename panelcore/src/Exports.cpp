@@ -1,6 +1,17 @@
 // The C entry points. Each one checks its arguments, hands the work to the
 // slot table or the server table, and turns any failure, an escaping exception
 // included, into the operation's failure result: nothing crosses the C ABI.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
 #include "panelcore/Panelcore.h"
 #include "panelcore/src/Connection.h"
 #include "panelcore/src/PortMap.h"
@@ -31,6 +42,42 @@ int32_t onSlot(int32_t slot, Op op) noexcept {
   return guarded(kFailed, [&] { return SlotTable::instance().with(slot, op) ? kDone : kFailed; });
 }
 
+// Why the last PX_ComInitial of each slot failed (empty: it did not).
+class OpenFailures {
+ public:
+  static OpenFailures& instance() {
+    static OpenFailures failures;
+    return failures;
+  }
+  void set(int32_t slot, std::string reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reasons_[static_cast<std::size_t>(slot)] = std::move(reason);
+  }
+  std::string get(int32_t slot) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reasons_[static_cast<std::size_t>(slot)];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::array<std::string, SlotTable::kSlotCount> reasons_;
+};
+
+#ifdef _WIN32
+std::string systemErrorText(int port, DWORD error) {
+  // The system's words in UTF-8, whatever the ANSI code page.
+  wchar_t wide[256] = {};
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, wide, 256, nullptr);
+  char text[768] = {};
+  const int length =
+      n > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text, sizeof text, nullptr, nullptr) : 0;
+  std::string reason(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+  return "\\\\.\\COM" + std::to_string(port) + ": " + (reason.empty() ? "error " + std::to_string(error) : reason);
+}
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -41,11 +88,25 @@ int32_t PXAPI PX_ComInitial(int32_t slot, int32_t port, int32_t baud, int32_t ti
     if (!SlotTable::inRange(slot)) return kNotOpened;
     const panelcore::SerialSettings settings{baud, timeoutSeconds, retries, cardAddress};
     const auto device = panelcore::deviceForPort(port);
+    std::string reason;
     // The old connection of the slot is closed first, whatever the new open does.
     const bool opened = SlotTable::instance().open(slot, [&]() -> std::unique_ptr<Connection> {
-      if (!device || !panelcore::SerialConnection::validSettings(settings)) return nullptr;
-      return panelcore::SerialConnection::open(*device, settings);
+      if (!panelcore::SerialConnection::validSettings(settings)) {
+        reason = "settings the library does not take (baud rate, timeout, retries or card address)";
+        return nullptr;
+      }
+#ifdef _WIN32
+      SetLastError(0);
+      auto connection = device ? panelcore::SerialConnection::open(*device, settings) : nullptr;
+      if (!connection) reason = systemErrorText(port, GetLastError());
+#else
+      errno = 0;
+      auto connection = device ? panelcore::SerialConnection::open(*device, settings) : nullptr;
+      if (!connection) reason = panelcore::openFailureText(port, device, errno);
+#endif
+      return connection;
     });
+    OpenFailures::instance().set(slot, opened ? std::string() : reason);
     return opened ? kOpened : kNotOpened;
   });
 }
@@ -137,6 +198,22 @@ int32_t PXAPI PX_ServerTableStats(uint8_t* stats, int32_t length) {
     field::write(stats, field::kCapacity, 4, panelcore::ServerTable::kMaxEntries);
     field::write(stats, field::kRunning, 4, table.running() ? 1 : 0);
     return kDone;
+  });
+}
+
+int32_t PXAPI PX_ComInitialError(int32_t slot, char* text, int32_t size) {
+  if (text == nullptr || size < 1) return 0;
+  text[0] = '\0';
+  if (!SlotTable::inRange(slot)) return 0;
+  return guarded(0, [&] {
+    const std::string reason = OpenFailures::instance().get(slot);
+    std::size_t length = std::min(reason.size(), static_cast<std::size_t>(size) - 1);
+    // Never half a UTF-8 character.
+    while (length > 0 && length < reason.size() && (static_cast<unsigned char>(reason[length]) & 0xC0) == 0x80)
+      --length;
+    std::memcpy(text, reason.data(), length);
+    text[length] = '\0';
+    return static_cast<int32_t>(length);
   });
 }
 

@@ -2,6 +2,10 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 #include <cstdlib>
@@ -41,6 +45,35 @@ std::optional<std::string> deviceForPort(int port) {
     if (isLink(link)) return link;
   }
   return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+std::string openFailureText(int port, const std::optional<std::string>& device, int error) {
+  const std::string name = "COM" + std::to_string(port);
+  if (!device) {
+    const char* ports = std::getenv("PANELCORE_PORTS");
+    if (port < 1 || port > kMaxPortNumber) return name + ": no such port (1 to " + std::to_string(kMaxPortNumber) + ")";
+    if (ports != nullptr && *ports == '\0') return name + ": PANELCORE_PORTS is set but empty";
+    return name + ": no link " + name + " in " + (ports ? std::string(ports) : std::string("the ports folder"));
+  }
+  std::string where = *device;
+  if (isLink(*device)) {
+    char target[4096];
+    const ssize_t n = ::readlink(device->c_str(), target, sizeof target - 1);
+    where = name + " -> " + (n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string("?"));
+    struct stat st {};
+    if (::stat(device->c_str(), &st) != 0 && errno == ENOENT) return where + ": the link leads to nothing that exists";
+  }
+  switch (error) {
+    case ENOTTY:
+    case EINVAL:
+      return where + ": not a terminal (" + std::strerror(error) + ")";
+    case EWOULDBLOCK:
+      return where + ": in use by another program";
+    case 0:
+      return where + ": could not be opened";
+    default:
+      return where + ": " + std::strerror(error);
+  }
 }
 
 #endif

@@ -16,4 +16,12 @@ namespace panelcore {
 constexpr int kMaxPortNumber = 255;
 std::optional<std::string> deviceForPort(int port);
 
+#ifndef _WIN32
+// Why port n could not be opened: its device as deviceForPort gave it (none:
+// no link for it) and the system's error number of the failed open, in one
+// line that names the link, where it leads and the reason ("COM1 -> /dev/pts/9:
+// the link leads to nothing that exists").
+std::string openFailureText(int port, const std::optional<std::string>& device, int error);
+#endif
+
 }  // namespace panelcore

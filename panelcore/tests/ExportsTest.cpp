@@ -139,3 +139,37 @@ TEST(LibraryExports, UnsupportedOperationsFailAndTouchNothing) {
     EXPECT_EQ(c.call(nullptr, -1), 0) << c.name;
   }
 }
+
+TEST(LibraryExports, ComInitialErrorSaysWhyTheLastOpenOfTheSlotFailedInWholeCharacters) {
+  char folder[] = "/tmp/kt-ports-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  ASSERT_EQ(setenv("PANELCORE_PORTS", folder, 1), 0);
+  // A link whose target holds a two-byte character, leading nowhere.
+  const std::string link = std::string(folder) + "/COM7";
+  ASSERT_EQ(symlink("/nonexistent/caf\xC3\xA9", link.c_str()), 0);
+  char text[256];
+  ASSERT_NE(PX_ComInitial(5, 7, 38400, 1, 1, 0), 0);
+  const std::string whole = "COM7 -> /nonexistent/caf\xC3\xA9: the link leads to nothing that exists";
+  EXPECT_EQ(PX_ComInitialError(5, text, sizeof text), static_cast<int32_t>(whole.size()));
+  EXPECT_EQ(std::string(text), whole);
+  // Room for "COM7 -> /nonexistent/caf" and one byte of the é: the é is left out, not cut.
+  EXPECT_EQ(PX_ComInitialError(5, text, 26), 24);
+  EXPECT_EQ(std::string(text), "COM7 -> /nonexistent/caf");
+
+  ASSERT_NE(PX_ComInitial(5, 8, 38400, 1, 1, 0), 0);
+  EXPECT_GT(PX_ComInitialError(5, text, sizeof text), 0);
+  EXPECT_EQ(std::string(text), "COM8: no link COM8 in " + std::string(folder));
+  ASSERT_NE(PX_ComInitial(5, 7, 12345, 1, 1, 0), 0);
+  EXPECT_GT(PX_ComInitialError(5, text, sizeof text), 0);
+  EXPECT_TRUE(std::string(text).find("settings the library does not take") == 0) << text;
+
+  // Other slots, a slot out of range and a missing buffer say nothing.
+  EXPECT_EQ(PX_ComInitialError(6, text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(PX_ComInitialError(32, text, sizeof text), 0);
+  EXPECT_EQ(PX_ComInitialError(5, nullptr, 10), 0);
+  EXPECT_EQ(PX_ComInitialError(5, text, 0), 0);
+  unlink(link.c_str());
+  rmdir(folder);
+  unsetenv("PANELCORE_PORTS");
+}
