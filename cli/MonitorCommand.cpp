@@ -41,7 +41,9 @@ int displayWidth(const QString& text) {
 // A cell as the terminal is to show it: what the network sent, with every
 // control character written as an escape (a name must not move the cursor,
 // set the title or start a line of its own).
-QString shownCell(const QString& cell) { return QString::fromStdString(printableText(cell.toStdString())); }
+QString shownCell(const QString& cell) {
+  return QString::fromStdString(printableText(cell.toStdString(), Backslashes::Escaped));
+}
 
 void printTable(const std::vector<PresenceRecord>& records, signbeacon::NameDecoder& names) {
   using signbeacon::kColumnCount;

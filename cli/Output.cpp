@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "cli/Kt5200.h"
 
@@ -63,6 +64,11 @@ std::size_t decodeUtf8(const std::string& s, std::size_t i, char32_t& c) {
   return length;
 }
 
+constexpr std::pair<char32_t, const char*> kNamedEscapes[] = {
+    {'\a', "\\a"}, {'\b', "\\b"}, {'\t', "\\t"}, {'\n', "\\n"},
+    {'\v', "\\v"}, {'\f', "\\f"}, {'\r', "\\r"}, {0x1B, "\\e"},
+};
+
 // Code points that print nothing and change how a terminal shows what follows.
 bool invisibleFormat(char32_t c) {
   return (c >= 0x80 && c <= 0x9F) || c == 0xAD || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
@@ -71,7 +77,7 @@ bool invisibleFormat(char32_t c) {
 
 }  // namespace
 
-std::string printableText(const std::string& utf8) {
+std::string printableText(const std::string& utf8, Backslashes backslashes) {
   std::string out;
   out.reserve(utf8.size());
   char escape[16];
@@ -85,37 +91,9 @@ std::string printableText(const std::string& utf8) {
       continue;
     }
     const char* named = nullptr;
-    switch (c) {
-      case '\\':
-        named = "\\\\";
-        break;
-      case '\a':
-        named = "\\a";
-        break;
-      case '\b':
-        named = "\\b";
-        break;
-      case '\t':
-        named = "\\t";
-        break;
-      case '\n':
-        named = "\\n";
-        break;
-      case '\v':
-        named = "\\v";
-        break;
-      case '\f':
-        named = "\\f";
-        break;
-      case '\r':
-        named = "\\r";
-        break;
-      case 0x1B:
-        named = "\\e";
-        break;
-      default:
-        break;
-    }
+    if (c == '\\' && backslashes == Backslashes::Escaped) named = "\\\\";
+    for (const auto& [code, text] : kNamedEscapes)
+      if (c == code) named = text;
     if (named) {
       out += named;
     } else if (c < 0x20 || c == 0x7F) {
@@ -134,7 +112,7 @@ std::string printableText(const std::string& utf8) {
 
 int fail(const char* command, const std::string& reason, int status) {
   std::fflush(stdout);
-  const std::string text = printableText(reason);
+  const std::string text = printableText(reason, Backslashes::Kept);
   if (*command)
     std::fprintf(stderr, "kt5200 %s: %s\n", command, text.c_str());
   else

@@ -23,15 +23,18 @@ class OutputFailed : public std::runtime_error {
 void printLine(const std::string& line);
 
 // The text with everything a terminal would act on written as an escape, as
-// `ls -b` does: "\\" for a backslash, \a \b \t \n \v \f \r \e, \xHH for the
-// other C0 controls, DEL and bytes that are not UTF-8, \uHHHH for the C1
-// controls and the invisible Unicode format characters (bidirectional
-// overrides, zero-width characters, line and paragraph separators). Printable
-// characters, East Asian ones included, stay as they are.
-std::string printableText(const std::string& utf8);
+// `ls -b` does: \a \b \t \n \v \f \r \e, \xHH for the other C0 controls, DEL
+// and bytes that are not UTF-8, \uHHHH for the C1 controls and the invisible
+// Unicode format characters (bidirectional overrides, zero-width characters,
+// line and paragraph separators), and with `backslashes` a backslash as "\\",
+// so that every escape reads one way. Printable characters, East Asian ones
+// included, stay as they are.
+enum class Backslashes { Kept, Escaped };
+std::string printableText(const std::string& utf8, Backslashes backslashes);
 
 // "kt5200 COMMAND: reason" on stderr, the reason made printable (one line,
-// whatever names it carries); returns `status`.
+// whatever names it carries; backslashes kept, as Windows paths have them);
+// returns `status`.
 int fail(const char* command, const std::string& reason, int status);
 
 }  // namespace kt5200

@@ -6,7 +6,7 @@
 # a second `card` connects there; a silent card fails with status 1 and one
 # line on stderr; a bad address gives status 2 with nothing sent; `clock
 # --serial` sets the card's clock. Built with Qt, `monitor --json` lists the
-# controllers cardsim announces on loopback (a GBK name under a Chinese
+# controllers cardsim announces on loopback, in one JSON object (a GBK name under a Chinese
 # locale) and `pictures` sends a folder byte for byte; built without Qt, both
 # say so with status 1. Exits 77 (CTest: skipped) without cardsim.
 set -u
@@ -98,9 +98,13 @@ else
   # Wine takes the Windows locale, and with it the ANSI code page (936, GBK), from LC_ALL.
   export LC_ALL=zh_CN.UTF-8
   check "monitor lists the announced controllers" 0 '"name":"你好","wan_ip":"127.0.0.1"' \
-    monitor --udp-port "$announce_port" --json
+    monitor --udp-port "$announce_port" --listen 1 --json
   unset LC_ALL
-  [ "$(grep -c '^{"name":' "$tmp/out")" = 3 ] || { echo "FAILED: monitor listed $(wc -l <"$tmp/out") lines, not 3"; failed=1; }
+  # One listing, one line: the time of the walk, the count and the three controllers.
+  count=$(grep -c '"count":3,"full":false,"dropped":0,"controllers":\[' "$tmp/out")
+  names=$(grep -o '"name":' "$tmp/out" | wc -l)
+  [ "$count" = 1 ] && [ "$names" = 3 ] && [ "$(wc -l <"$tmp/out")" = 1 ] ||
+    { echo "FAILED: monitor printed $(wc -l <"$tmp/out") lines with $names controllers, not one listing of 3"; failed=1; }
   convert -size 192x24 xc:'rgb(255,0,0)' "BMP3:$tmp/pictures/red.bmp"
   convert -size 100x16 xc:'rgb(255,255,0)' "BMP3:$tmp/pictures/yellow.bmp"
   check "pictures sends the folder" 0 "2 of 2 pictures sent" pictures --port "COM$good" --baud 115200 --address 5 \
