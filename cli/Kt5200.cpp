@@ -11,6 +11,7 @@
 #include "cli/Output.h"
 #include "kt5200_version.h"
 #ifdef KT5200_WITH_QT
+#include "cli/ExporterCommand.h"
 #include "cli/MonitorCommand.h"
 #include "cli/PicturesCommand.h"
 #endif
@@ -68,10 +69,13 @@ int run(int argc, char** argv) {
   CLI::App* monitorCommand = addMonitorCommand(app, monitor);
   PicturesOptions pictures;
   CLI::App* picturesCommand = addPicturesCommand(app, pictures);
+  ExporterOptions exporter;
+  CLI::App* exporterCommand = addExporterCommand(app, exporter);
 #else
   // Without Qt these two are not built; they say so rather than being unknown.
   CLI::App* monitorCommand = app.add_subcommand("monitor", "(not in this build: it needs Qt)")->allow_extras();
   CLI::App* picturesCommand = app.add_subcommand("pictures", "(not in this build: it needs Qt)")->allow_extras();
+  CLI::App* exporterCommand = app.add_subcommand("exporter", "(not in this build: it needs Qt)")->allow_extras();
 #endif
 
   const auto chosenName = [&app]() -> std::string {
@@ -99,8 +103,9 @@ int run(int argc, char** argv) {
 #ifdef KT5200_WITH_QT
     if (monitorCommand->parsed()) return runMonitor(monitor);
     if (picturesCommand->parsed()) return runPictures(pictures);
+    if (exporterCommand->parsed()) return runExporter(exporter);
 #else
-    if (monitorCommand->parsed() || picturesCommand->parsed())
+    if (monitorCommand->parsed() || picturesCommand->parsed() || exporterCommand->parsed())
       return fail(app.get_subcommands().front()->get_name().c_str(),
                   "not available in this build of kt5200, which was made without Qt", kFailure);
 #endif

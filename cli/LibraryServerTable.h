@@ -43,6 +43,11 @@ class LibraryServerTable final : public signbeacon::ServerTableAccess {
   // was full, since the table started; nothing when the library cannot tell.
   std::optional<uint64_t> dropped() const;
 
+  // The whole PX_ServerTableStats block (libaccess::tablestats); false, nothing
+  // written, when the library has no such export.
+  bool hasStats() const { return stats_ != nullptr; }
+  bool stats(uint8_t* block, int32_t length) const { return stats_ != nullptr && stats_(block, length) != 0; }
+
  private:
   libaccess::DynamicLibrary::Handle handle_ = nullptr;
   PX_ServerTableInitial_t initial_ = nullptr;

@@ -1,0 +1,53 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The exporter's page in the Prometheus text exposition format 0.0.4: a pure
+// function of one walk of the server table, the table's counters (when the
+// library gives them), the expected controllers and the host's time of day.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/ExporterRoster.h"
+#include "signbeacon/PresenceRecord.h"
+
+namespace kt5200 {
+
+inline constexpr const char* kExpositionContentType = "text/plain; version=0.0.4; charset=utf-8";
+
+// PX_ServerTableStats, when the library has it.
+struct TableCounters {
+  uint64_t datagrams = 0;
+  uint64_t malformed = 0;
+  uint64_t droppedFull = 0;
+  uint32_t entries = 0;
+  uint32_t capacity = 0;
+  bool running = false;
+};
+
+struct ScrapeInput {
+  const std::vector<signbeacon::PresenceRecord>* records = nullptr;  // one walk
+  std::optional<TableCounters> counters;
+  const ExpectedControllers* expected = nullptr;
+  int hostMinuteOfDay = 0;  // the host's local time, 0 .. 1439
+  std::string version;
+};
+
+// A label value as the format wants it: backslash, double quote and line feed
+// escaped; the text must already be UTF-8.
+std::string escapeLabelValue(const std::string& utf8);
+
+// The controller's clock against the host's, in whole minutes folded into
+// -720 .. 719; nothing when the announced time is not a time of day.
+std::optional<int> clockOffsetMinutes(uint8_t hour, uint8_t minute, int hostMinuteOfDay);
+
+// The MAC of a record.
+Mac recordMac(const signbeacon::PresenceRecord& record);
+
+// The whole page. Names are decoded as the monitor decodes them.
+std::string exposition(const ScrapeInput& input, signbeacon::NameDecoder& names);
+
+}  // namespace kt5200
