@@ -98,8 +98,8 @@ CLI::App* addExporterCommand(CLI::App& app, ExporterOptions& options) {
   exporter
       ->add_option("--listen", options.listen,
                    "ADDRESS:PORT to serve HTTP on (IPv4). Loopback by default: listening on another address, such as "
-                   "0.0.0.0:" + std::to_string(kExporterDefaultPort) +
-                       ", is your choice to let that network read the table")
+                   "0.0.0.0:" +
+                       std::to_string(kExporterDefaultPort) + ", is your choice to let that network read the table")
       ->capture_default_str();
   addRange(*exporter, "--udp-port", options.udpPort, signbeacon::kMinUdpPort, signbeacon::kMaxUdpPort,
            "UDP port of the server table");

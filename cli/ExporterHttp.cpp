@@ -244,6 +244,7 @@ struct HttpFront::Impl {
       c.deadline = now + limits.headTime;
       c.remote = remote;
       connections.push_back(std::move(c));
+      counts.mostHeld = std::max(counts.mostHeld, connections.size());
     }
   }
 

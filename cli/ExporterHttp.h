@@ -31,11 +31,11 @@ namespace kt5200 {
 
 struct HttpLimits {
   std::size_t maxConnections = 512;
-  std::size_t maxHeadBytes = 16 * 1024;                    // request line and headers
-  std::chrono::milliseconds headTime{5000};                // from accept to a complete head
-  std::chrono::milliseconds responseTime{10000};           // to take the whole response
-  std::size_t maxUnsentBytes = std::size_t{64} << 20;      // answers not yet sent, all connections
-  std::chrono::milliseconds lingerTime{1000};              // reading what follows the head, after the answer
+  std::size_t maxHeadBytes = 16 * 1024;                // request line and headers
+  std::chrono::milliseconds headTime{5000};            // from accept to a complete head
+  std::chrono::milliseconds responseTime{10000};       // to take the whole response
+  std::size_t maxUnsentBytes = std::size_t{64} << 20;  // answers not yet sent, all connections
+  std::chrono::milliseconds lingerTime{1000};          // reading what follows the head, after the answer
 };
 
 // What the front has done since it started.
@@ -47,6 +47,7 @@ struct HttpCounts {
   uint64_t closedForRoom = 0;     // waiting connections closed to take a new one
   uint64_t busy = 0;              // answered 503: too many bytes unsent
   uint64_t responseTimedOut = 0;  // closed before the client took the response
+  std::size_t mostHeld = 0;       // connections held at once, at most
 };
 
 class HttpFront {

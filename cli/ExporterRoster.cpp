@@ -197,8 +197,8 @@ std::vector<ExpectedControllers::Item> ExpectedControllers::items() const {
   std::vector<Item> out;
   out.reserve(known_.size());
   for (const auto& [mac, state] : known_)
-    out.push_back({state.rosterIndex >= 0 ? &roster_[static_cast<std::size_t>(state.rosterIndex)] : nullptr, mac,
-                   state.up});
+    out.push_back(
+        {state.rosterIndex >= 0 ? &roster_[static_cast<std::size_t>(state.rosterIndex)] : nullptr, mac, state.up});
   return out;
 }
 

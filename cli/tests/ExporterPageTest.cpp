@@ -28,8 +28,12 @@ namespace field = libaccess::tablerecord;
 PresenceRecord record(uint32_t id, const std::string& nameBytes, uint8_t hour = 10, uint8_t minute = 20,
                       uint8_t type = 3) {
   PresenceRecord r{};
-  const uint8_t mac[6] = {0x02, 0x4B, static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16),
-                          static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+  const uint8_t mac[6] = {0x02,
+                          0x4B,
+                          static_cast<uint8_t>(id >> 24),
+                          static_cast<uint8_t>(id >> 16),
+                          static_cast<uint8_t>(id >> 8),
+                          static_cast<uint8_t>(id)};
   std::memcpy(r.data() + field::kMac, mac, 6);
   const uint8_t lan[4] = {10, 20, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
   std::memcpy(r.data() + field::kLanIp, lan, 4);
@@ -226,8 +230,8 @@ TEST(ExporterPage, AFullTableOf4096ControllersIsOneSeriesEachAndPromtoolTakesIt)
   for (uint32_t id = 0; id < 4096; ++id) {
     std::string name = "Sign-" + std::to_string(id);
     if (id % 7 == 0) name = "q\"\\\n" + std::to_string(id);
-    records.push_back(record(id, name, static_cast<uint8_t>(id % 30), static_cast<uint8_t>(id % 60),
-                             static_cast<uint8_t>(id % 5)));
+    records.push_back(
+        record(id, name, static_cast<uint8_t>(id % 30), static_cast<uint8_t>(id % 60), static_cast<uint8_t>(id % 5)));
   }
   kt5200::ExpectedControllers expected;
   std::vector<Mac> macs;
@@ -293,9 +297,8 @@ TEST(ExporterPage, EveryFamilyHasHelpAndTypeAndTheCountersAreCounters) {
 
 TEST(ExporterPage, LabelValuesEscapeBackslashQuoteAndLineFeedOnly) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"plain", "plain"},       {"a\\b", "a\\\\b"},         {"\"q\"", "\\\"q\\\""},
-      {"l1\nl2", "l1\\nl2"},    {"\r\t", "\r\t"},           {"\\n", "\\\\n"},
-      {"", ""},                 {"\xE4\xBD\xA0", "\xE4\xBD\xA0"},
+      {"plain", "plain"}, {"a\\b", "a\\\\b"}, {"\"q\"", "\\\"q\\\""},           {"l1\nl2", "l1\\nl2"}, {"\r\t", "\r\t"},
+      {"\\n", "\\\\n"},   {"", ""},           {"\xE4\xBD\xA0", "\xE4\xBD\xA0"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(kt5200::escapeLabelValue(in), out) << in;
 }
@@ -306,10 +309,9 @@ TEST(ExporterPage, ClockOffsetIsFoldedIntoTwelveHoursEitherWay) {
     std::optional<int> offset;
   };
   const std::vector<Case> cases = {
-      {10, 25, 10 * 60 + 20, 5},     {10, 15, 10 * 60 + 20, -5},   {10, 20, 10 * 60 + 20, 0},
-      {0, 2, 23 * 60 + 58, 4},       {23, 58, 2, -4},              {22, 20, 10 * 60 + 20, -720},
-      {22, 19, 10 * 60 + 20, 719},   {0, 0, 0, 0},                 {23, 59, 0, -1},
-      {24, 0, 0, std::nullopt},      {7, 60, 0, std::nullopt},     {255, 255, 0, std::nullopt},
+      {10, 25, 10 * 60 + 20, 5}, {10, 15, 10 * 60 + 20, -5},   {10, 20, 10 * 60 + 20, 0},   {0, 2, 23 * 60 + 58, 4},
+      {23, 58, 2, -4},           {22, 20, 10 * 60 + 20, -720}, {22, 19, 10 * 60 + 20, 719}, {0, 0, 0, 0},
+      {23, 59, 0, -1},           {24, 0, 0, std::nullopt},     {7, 60, 0, std::nullopt},    {255, 255, 0, std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(kt5200::clockOffsetMinutes(static_cast<uint8_t>(c.hour), static_cast<uint8_t>(c.minute), c.host),
@@ -335,8 +337,8 @@ TEST(ExporterRoster, GoodLinesAreReadAndTheFirstBadLineIsNamed) {
       {"empty file", "", "", 0},
       {"a bad MAC", "00-1A-2B-03-04-FF\n00-1A-2B-03-04\n", "2: '00-1A-2B-03-04' is not a MAC", 0},
       {"mixed separators", "00-1A:2B-03-04-FF\n", "1: '00-1A:2B-03-04-FF' is not a MAC", 0},
-      {"a MAC twice in other spellings", "00-1a-2b-03-04-ff\n00:1A:2B:03:04:FF\n", "2: 00-1A-2B-03-04-FF is listed twice",
-       0},
+      {"a MAC twice in other spellings", "00-1a-2b-03-04-ff\n00:1A:2B:03:04:FF\n",
+       "2: 00-1A-2B-03-04-FF is listed twice", 0},
       {"too many fields", "00-1A-2B-03-04-FF Main Street Lobby\n", "1: more than MAC, NAME and SITE", 0},
       {"an open quote", "00-1A-2B-03-04-FF \"Lobby\n", "1: a quote is not closed", 0},
       {"a bad escape", "00-1A-2B-03-04-FF \"a\\x\"\n", "1: in quotes, a backslash", 0},
