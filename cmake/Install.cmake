@@ -131,6 +131,9 @@ if(NOT WIN32 AND TARGET kt5200)
   ")
 endif()
 
+# kt5200 exporter: Prometheus rules, its system service and /etc/default file.
+include(InstallExporter)
+
 # XDG autostart entry for SignBeacon, the resident monitor. Timecast gets none:
 # it saves no settings, so an instance started at login would sync nothing
 # until its boxes are ticked (the README says how to add one). The folder is
@@ -191,6 +194,7 @@ hardware.")
   set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
   # The autostart entries under /etc are the administrator's to change.
   list(TRANSFORM kt_autostart_entries PREPEND "/etc/xdg/autostart/" OUTPUT_VARIABLE kt_conffiles)
+  list(APPEND kt_conffiles ${kt_exporter_conffiles})
   list(JOIN kt_conffiles "\n" kt_conffiles)
   file(WRITE ${CMAKE_BINARY_DIR}/dist/debian/conffiles "${kt_conffiles}\n")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/dist/debian/conffiles)
