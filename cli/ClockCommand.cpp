@@ -1,8 +1,10 @@
 #include "cli/ClockCommand.h"
 
 #include <chrono>
+#include <ctime>
 
 #include "cli/Arguments.h"
+#include "cli/ClockTextfile.h"
 #include "cli/Kt5200.h"
 #include "cli/LibraryExtras.h"
 #include "cli/Output.h"
@@ -22,14 +24,43 @@ std::vector<int32_t> baudList() {
   return rates;
 }
 
+SyncOutcome outcomeOf(timecast::PathResult result) {
+  switch (result) {
+    case timecast::PathResult::Sent:
+      return SyncOutcome::Sent;
+    case timecast::PathResult::SendFailed:
+      return SyncOutcome::SendFailed;
+    case timecast::PathResult::NoAdapter:
+      return SyncOutcome::NoAdapter;
+    default:
+      return SyncOutcome::OpenFailed;
+  }
+}
+
+int syncOnce(const libaccess::LibraryBinder& binder, const ClockOptions& options, timecast::PathResult& result);
+
+// One sync, and its outcome in the textfile when one is asked for. A textfile
+// that cannot be written is a failure of its own (the sync's message stands).
+int syncAndRecord(const libaccess::LibraryBinder& binder, const ClockOptions& options) {
+  timecast::PathResult result = timecast::PathResult::NotOpened;
+  const int status = syncOnce(binder, options, result);
+  if (options.textfile.empty()) return status;
+  std::string error;
+  if (!recordSync(options.textfile, options.network ? "network" : "serial", outcomeOf(result),
+                  static_cast<double>(std::time(nullptr)), error))
+    return fail("clock", "--textfile " + error, kFailure);
+  return status;
+}
+
 // One sync; prints what was sent, or reports why nothing was. Returns the status.
-int syncOnce(const libaccess::LibraryBinder& binder, const ClockOptions& options) {
+int syncOnce(const libaccess::LibraryBinder& binder, const ClockOptions& options, timecast::PathResult& result) {
   const libaccess::EntryTable& px = binder.entries();
   using timecast::PathResult;
   if (!options.network) {
     const int32_t port = *portNumberFromText(options.serial, timecast::kSerialPortCount);
     const std::string where = "COM" + std::to_string(port) + " at " + std::to_string(options.baud) + " bit/s";
-    switch (timecast::syncSerialPath(px, port, options.baud).result) {
+    result = timecast::syncSerialPath(px, port, options.baud).result;
+    switch (result) {
       case PathResult::Sent:
         printLine("clock sent on " + where + " to every card (address " + std::to_string(timecast::kSerialCardAddress) +
                   ")");
@@ -48,6 +79,7 @@ int syncOnce(const libaccess::LibraryBinder& binder, const ClockOptions& options
   const timecast::PathOutcome outcome =
       timecast::syncNetworkPath(px, &platform::adapterList, [&] { return std::optional<int32_t>(options.udpPort); });
   const std::string where = outcome.address + ":" + std::to_string(outcome.udpPort);
+  result = outcome.result;
   switch (outcome.result) {
     case PathResult::Sent:
       printLine("clock sent by UDP broadcast to " + where);
@@ -83,6 +115,9 @@ CLI::App* addClockCommand(CLI::App& app, ClockOptions& options) {
       ->needs(options.networkOption);
   addRange(*clock, "--every", options.every, 1, 7 * 24 * 3600,
            "sync again every SECONDS until SIGINT or SIGTERM (each sync's outcome is printed)", false);
+  clock->add_option("--textfile", options.textfile,
+                    "after each sync, write its outcome and time to FILE (replaced whole) for node_exporter's textfile "
+                    "collector, e.g. /var/lib/prometheus/node-exporter/kt5200-clock.prom");
   clock->callback([&options] {
     if (options.serialOption->count() == 0 && options.networkOption->count() == 0)
       throw CLI::ValidationError("give --serial COMn or --network");
@@ -97,7 +132,7 @@ int runClock(const ClockOptions& options) {
                 std::string("the controller library ") + libaccess::controllerLibraryFileName() +
                     " could not be bound (missing, or without every operation Timecast needs)",
                 kFailure);
-  if (options.every == 0) return syncOnce(binder, options);
+  if (options.every == 0) return syncAndRecord(binder, options);
 
   // Until stopped; a failed sync is reported and the next one comes on time,
   // as Timecast's schedule goes on. The status is that of the last sync.
@@ -105,7 +140,7 @@ int runClock(const ClockOptions& options) {
   int status = kSuccess;
   auto next = std::chrono::steady_clock::now();
   while (!stopRequested()) {
-    status = syncOnce(binder, options);
+    status = syncAndRecord(binder, options);
     next += std::chrono::seconds(options.every);
     const auto now = std::chrono::steady_clock::now();
     if (next < now) next = now;

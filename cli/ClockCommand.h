@@ -13,7 +13,8 @@ struct ClockOptions {
   bool network = false;
   int32_t baud = 38400;
   int32_t udpPort = 59437;
-  int32_t every = 0;  // seconds; 0: one sync
+  int32_t every = 0;     // seconds; 0: one sync
+  std::string textfile;  // node_exporter textfile to record each sync in; empty: none
   CLI::Option* serialOption = nullptr;
   CLI::Option* networkOption = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "cli/Arguments.h"
@@ -19,13 +20,10 @@
 #include "cli/LibraryServerTable.h"
 #include "cli/Output.h"
 #include "cli/StopRequest.h"
+#include "kt5200_version.h"
 #include "libaccess/Binder.h"
 #include "libaccess/ControllerLayout.h"
 #include "signbeacon/ServerTableAccess.h"
-
-#ifndef KT5200_VERSION
-#error "KT5200_VERSION must be defined by the build (the project's version)"
-#endif
 
 namespace kt5200 {
 
@@ -66,19 +64,26 @@ std::optional<TableCounters> readCounters(LibraryServerTable& table) {
 
 // The roster file, or the reason it is refused ("FILE:LINE: why").
 bool loadRoster(const std::string& path, std::vector<RosterEntry>& entries, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+  std::string text;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      error = path + ": cannot be read";
+      return false;
+    }
+    // Read one byte past the limit, to tell a roster at the limit from a larger file.
+    text.resize(static_cast<std::size_t>(kMaxRosterBytes) + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) throw std::runtime_error("read error");
+  } catch (const std::exception&) {
+    error = path + ": cannot be read (a folder, or a read error)";
     return false;
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  if (size > kMaxRosterBytes) {
+  if (text.size() > static_cast<std::size_t>(kMaxRosterBytes)) {
     error = path + ": larger than 4 MiB; a roster lists one MAC a line";
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   RosterResult result = parseRoster(text);
   if (!result.error.empty()) {
     error = path + ":" + result.error;

@@ -67,7 +67,7 @@ check_completion() {
     printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' "$completion" "$@")
   [ "$got" = "$want" ] || fail "completion of '$*': got '$got', wanted '$want'"
 }
-check_completion "--help card clock monitor pictures " kt5200 ""
+check_completion "--help card clock exporter monitor pictures " kt5200 ""
 check_completion "--address --baud --help --port --retries --set-address --set-baud --timeout " kt5200 card --
 check_completion "--baud --every --help --network --serial --udp-port " kt5200 clock --
 check_completion "115200 19200 38400 57600 9600 " kt5200 card --port COM1 --set-baud ""

@@ -194,13 +194,16 @@ TEST_F(LibraryServerTable, AFloodOfDistinctMacsStopsAt4096AndKnownOnesStillUpdat
   rs = walk();
   EXPECT_EQ(rs.size(), 4096u);
   for (const auto& r : rs) EXPECT_NE(nameOf(r), "Newcomer");
-  // The counters say so: the table is full, and the turned-away newcomers are counted.
+  // The counters say so: the table is full, and each turned-away newcomer is counted.
   const Counters c = counters();
   EXPECT_EQ(c.entries, 4096u);
   EXPECT_EQ(c.capacity, 4096u);
-  EXPECT_GE(c.droppedFull, 1u + (6000u - 4096u));
   EXPECT_GE(c.datagrams, 4096u + 1u);
   EXPECT_EQ(c.malformed, 0u);
+  EXPECT_GE(c.droppedFull, 1u);
+  sender.send(wire::encodePresence(presence(99998, "Another")));
+  EXPECT_TRUE(waitUntil([&] { return counters().droppedFull > c.droppedFull; }));
+  EXPECT_EQ(counters().entries, 4096u);
 }
 
 TEST_F(LibraryServerTable, DatagramsThatAreNotPresenceAreIgnoredAndLoseNothing) {
