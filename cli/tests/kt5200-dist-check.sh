@@ -69,7 +69,9 @@ check_completion() {
 }
 check_completion "--help card clock exporter monitor pictures " kt5200 ""
 check_completion "--address --baud --help --port --retries --set-address --set-baud --timeout " kt5200 card --
-check_completion "--baud --every --help --network --serial --udp-port " kt5200 clock --
+check_completion "--baud --every --help --network --serial --textfile --udp-port " kt5200 clock --
+check_completion "--expect --help --life-cycle --listen --udp-port " kt5200 exporter --
+check_completion "$tmp/ports " kt5200 exporter --expect "$tmp/por"
 check_completion "115200 19200 38400 57600 9600 " kt5200 card --port COM1 --set-baud ""
 check_completion "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16 COM17 COM18 COM19 " kt5200 clock --serial COM1
 mkdir -p "$tmp/pics-a" "$tmp/pics-b"
