@@ -367,7 +367,7 @@ void TFrmMain::TimerTableTimer() {
   if (destroyed_) return;
   // The list is emptied and one row appended per record walked,
   // in delivery order, all into the same 35-byte buffer.
-  model_->rebuild([this](std::vector<PresenceRecord>& rows) { walkServerTable(ctx_.table, buffer_, rows); });
+  model_->rebuild([this](PresenceRows& rows) { walkServerTable(ctx_.table, buffer_, rows); });
   StatusPanel0->setText(QString::asprintf("Items: %d", model_->rowCount()));
   // The failure text stands for the last start only: a later successful start clears it.
   if (tableStarted_) {

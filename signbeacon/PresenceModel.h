@@ -50,8 +50,8 @@ class PresenceModel final : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  std::vector<PresenceRecord> records_;
-  std::vector<PresenceRecord> walked_;  // the walk in progress; its storage is reused
+  PresenceRows records_;
+  PresenceRows walked_;  // the walk in progress; its storage is reused
   mutable NameDecoder names_;
 };
 

@@ -7,7 +7,10 @@
 #include <QStringDecoder>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "libaccess/ControllerLayout.h"
 
@@ -15,6 +18,31 @@ namespace signbeacon {
 
 // The record as the library writes it; its fields are libaccess::tablerecord.
 using PresenceRecord = std::array<uint8_t, libaccess::kServerTableRecordSize>;
+
+// An allocator whose rows are not cleared when they are made: a row appended
+// with emplace_back() holds unspecified bytes until it is written.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <class U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The rows of a walk: the walk copies every byte of each row it appends, so
+// the rows are not cleared first.
+using PresenceRows = std::vector<PresenceRecord, UnclearedAllocator<PresenceRecord>>;
 
 enum Column { kNameColumn, kWanColumn, kLanColumn, kMacColumn, kTypeColumn, kTimeColumn, kColumnCount };
 

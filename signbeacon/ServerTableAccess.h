@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "signbeacon/PresenceRecord.h"
@@ -30,9 +31,33 @@ class ServerTableAccess {
   virtual int32_t close() = 0;
 };
 
+// Copies the 35-byte record that the library has just written into `buffer`.
+//
+// The library writes a record with one memcpy, which the compiler turns into
+// three stores: bytes 0..15, 16..31 and, overlapping, 31..34. A load that
+// reads across two of those stores (a plain memcpy's load of bytes 16..31 does)
+// cannot be served from the processor's store buffer: it waits until the
+// stores have reached the cache, which took twice as long as the whole walk of
+// a record on the development machine. The record is therefore read in four
+// loads that each lie inside one of those stores: 0..15, 16..23, 23..30 and
+// 31..34. Whatever stores the library makes, every byte is copied.
+inline void copyFreshRecord(uint8_t* row, const uint8_t* buffer) {
+  std::memcpy(row, buffer, 16);
+  std::memcpy(row + 16, buffer + 16, 8);
+  std::memcpy(row + 23, buffer + 23, 8);
+  std::memcpy(row + 31, buffer + 31, 4);
+  static_assert(libaccess::kServerTableRecordSize == 35, "the four loads above cover 35 bytes");
+}
+
 // One walk of the table from its first record to its last, all into the same
 // 35-byte buffer (not cleared between records): appends one row per record, in
-// delivery order.
-void walkServerTable(ServerTableAccess& table, uint8_t* buffer, std::vector<PresenceRecord>& rows);
+// delivery order. `Rows` is a std::vector of PresenceRecord (PresenceRows
+// leaves a new row's bytes uncleared, as the copy writes all of them).
+template <class Rows>
+void walkServerTable(ServerTableAccess& table, uint8_t* buffer, Rows& rows) {
+  if (table.findFirst(buffer, 0) == 0) return;
+  do copyFreshRecord(rows.emplace_back().data(), buffer);
+  while (table.findNext(buffer, 0) != 0);
+}
 
 }  // namespace signbeacon

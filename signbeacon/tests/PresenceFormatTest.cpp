@@ -5,6 +5,7 @@
 #include "platform/core/LanguageId.h"
 #include "platform/testing/StartLocale.h"
 #include "signbeacon/PresenceRecord.h"
+#include "signbeacon/ServerTableAccess.h"
 #include "signbeacon/testing/FakeServerTable.h"
 
 using namespace signbeacon;
@@ -98,6 +99,33 @@ class PresenceFormatTest : public QObject {
     NameDecoder names("windows-1252");
     QCOMPARE(formatCell(record, column, names), text);
     QCOMPARE(formatRecord(record, names)[static_cast<size_t>(column)], text);
+  }
+
+  // The walk copies the record out of the library's buffer in pieces: every
+  // byte of every record arrives, in delivery order, whichever container holds
+  // the rows, and every find is handed the one buffer.
+  void theWalkKeepsEveryByteOfEveryRecordInOrder() {
+    signbeacon::testing::FakeServerTable table;
+    for (int i = 0; i < 4; ++i) {
+      PresenceRecord r;
+      for (size_t j = 0; j < r.size(); ++j) r[j] = static_cast<uint8_t>(1 + i * 61 + static_cast<int>(j) * 7);
+      table.records.push_back(r);
+    }
+    uint8_t buffer[libaccess::kServerTableRecordSize] = {};
+    PresenceRows rows;
+    walkServerTable(table, buffer, rows);
+    QCOMPARE(rows.size(), table.records.size());
+    for (size_t i = 0; i < rows.size(); ++i) QVERIFY2(rows[i] == table.records[i], qPrintable(QString::number(i)));
+    std::vector<PresenceRecord> plain;
+    walkServerTable(table, buffer, plain);
+    QVERIFY(plain == table.records);
+    QCOMPARE(table.count("findFirst"), 2);
+    QCOMPARE(table.count("findNext"), 2 * 4);
+    for (const auto& call : table.calls) QCOMPARE(call.buffer, static_cast<const uint8_t*>(buffer));
+    // An empty table appends nothing.
+    table.records.clear();
+    walkServerTable(table, buffer, rows);
+    QCOMPARE(rows.size(), size_t(4));
   }
 
   void everyByteFormatsLikeTheOriginalFormats() {
