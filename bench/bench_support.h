@@ -11,7 +11,8 @@
 // load (the machine is shared) moves both sides of a pair alike, which the
 // quotient of two separately run benchmarks does not. Counters, for a name N:
 // N (median of A / B), N_p25 and N_p75 (its interquartile range), N_a_ns and
-// N_b_ns (the median time of each side).
+// N_b_ns (the median time of each side); with reportDifference also
+// N_minus_ns (the median of the per-pair differences A - B).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -49,6 +50,32 @@ class PairedRatio {
     a_ns_.push_back(ta);
     b_ns_.push_back(tb);
     ratios_.push_back(ta / tb);
+  }
+
+  // As pair(), for sides that time themselves: each returns its own duration
+  // in nanoseconds (a start-up timed to its first frame, say).
+  template <class A, class B>
+  void pairTimed(A&& a, B&& b) {
+    double ta, tb;
+    if (first_a_) {
+      ta = a();
+      tb = b();
+    } else {
+      tb = b();
+      ta = a();
+    }
+    first_a_ = !first_a_;
+    a_ns_.push_back(ta);
+    b_ns_.push_back(tb);
+    ratios_.push_back(ta / tb);
+  }
+
+  // Besides report(): N_minus_ns, the median of the per-pair differences A - B.
+  void reportDifference(benchmark::State& state, const std::string& name) {
+    if (a_ns_.empty()) return;
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < a_ns_.size(); ++i) differences.push_back(a_ns_[i] - b_ns_[i]);
+    state.counters[name + "_minus_ns"] = quantile(differences, 0.5);
   }
 
   void report(benchmark::State& state, const std::string& name) {

@@ -1,6 +1,7 @@
-// The yardstick of the Windows start-up benchmark (bench/windows-startup): a
-// static Qt Widgets program that does nothing but show one small window, built
-// with the same kit and the same program settings as the suite's programs.
+// The yardstick of the start-up benchmarks (bench/windows-startup under Wine,
+// bench_startup on Linux): a Qt Widgets program that does nothing but show one
+// small window, built with the same Qt and the same program settings as the
+// suite's programs (on Windows the static kit).
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
