@@ -16,11 +16,12 @@
 // startup_vs_minimal is the median of the per-pair ratios, startup_minus_ns the
 // median of the per-pair differences. Goal: a median ratio of at most 1.3.
 //
-// Every start gets a private runtime folder (the single-instance lock); the
-// configuration and home folders are the benchmark's own, the same for every
-// start of a run. SignBeacon is given a free UDP port in its settings file; it
-// only listens. Timecast ticks neither of its sync paths at start, and every
-// program is killed long before its first sync could come.
+// Every start gets a private runtime folder (the single-instance lock), on a
+// tmpfs as in a login session; the configuration and home folders are the
+// benchmark's own, the same for every start of a run. SignBeacon is given a
+// free UDP port in its settings file; it only listens. Timecast ticks neither
+// of its sync paths at start, and every program is killed long before its
+// first sync could come.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -81,6 +82,11 @@ class StartSite {
     char pattern[] = "/tmp/kt-startup.XXXXXX";
     if (!mkdtemp(pattern)) return;
     root_ = pattern;
+    // A login session's runtime folder (/run/user/UID) is a tmpfs: the
+    // single-instance lock's fdatasync costs nothing there, and 25 ms or more
+    // on a busy disk. /dev/shm is the tmpfs at hand.
+    char runtimePattern[] = "/dev/shm/kt-startup.XXXXXX";
+    runtimeRoot_ = mkdtemp(runtimePattern) ? fs::path(runtimePattern) : root_;
     for (const char* sub : {"home", "config/Orvane", "data", "cache"}) fs::create_directories(root_ / sub);
     std::ofstream(root_ / "config/Orvane/ServerTable.conf")
         << "[General]\nUDPPort=" << freeUdpPort() << "\nLifeCycle=35\n";
@@ -103,6 +109,7 @@ class StartSite {
   ~StartSite() {
     std::error_code ignored;
     if (!root_.empty()) fs::remove_all(root_, ignored);
+    if (runtimeRoot_ != root_) fs::remove_all(runtimeRoot_, ignored);
   }
   bool ok() const { return !root_.empty(); }
 
@@ -110,7 +117,7 @@ class StartSite {
   // negative value when it showed none; `why` then says what happened.
   double start(const std::string& program, std::string& why) {
     char pattern[64];
-    std::snprintf(pattern, sizeof pattern, "%s/run.XXXXXX", root_.c_str());
+    std::snprintf(pattern, sizeof pattern, "%s/run.XXXXXX", runtimeRoot_.c_str());
     if (!mkdtemp(pattern)) return fail(why, "no runtime folder");
     const std::string runtime = pattern;
     std::vector<std::string> env = base_;
@@ -164,6 +171,7 @@ class StartSite {
     return -1.0;
   }
   fs::path root_;
+  fs::path runtimeRoot_;  // each start's XDG_RUNTIME_DIR is made here
   std::vector<std::string> base_;
 };
 

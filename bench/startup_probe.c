@@ -8,6 +8,8 @@
 // writes the CLOCK_MONOTONIC time in nanoseconds (8 bytes, host order) to the
 // file descriptor that KT_FIRST_FRAME_FD names, then closes it. Every later
 // flush only goes through. Without KT_FIRST_FRAME_FD it does nothing else.
+// With KT_FIRST_FRAME_EXIT set, the program ends right after its first frame
+// (for timing whole starts with `perf stat -r N`).
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
@@ -38,11 +40,13 @@ void kt_backing_store_flush(void* self, const void* region, void* window, const 
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   const char* fdText = getenv("KT_FIRST_FRAME_FD");
-  if (!fdText) return;
-  const int fd = atoi(fdText);
-  const int64_t ns = (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
-  if (write(fd, &ns, sizeof ns) != (ssize_t)sizeof ns) {
-    // The benchmark sees a short read and reports the start as failed.
+  if (fdText) {
+    const int fd = atoi(fdText);
+    const int64_t ns = (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
+    if (write(fd, &ns, sizeof ns) != (ssize_t)sizeof ns) {
+      // The benchmark sees a short read and reports the start as failed.
+    }
+    close(fd);
   }
-  close(fd);
+  if (getenv("KT_FIRST_FRAME_EXIT")) _exit(0);
 }
