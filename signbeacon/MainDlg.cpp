@@ -48,6 +48,8 @@ QFont desktopFont(const QWidget* widget) {
 
 }  // namespace
 
+QFont designedMonitorFont() { return pixelFont(QStringLiteral(u"宋体"), 12); }
+
 QFont monitorFontForLanguage(const std::string& languageId) {
   if (languageId == "0804") return pixelFont(QStringLiteral(u"宋体"), 12);
   if (languageId == "0C04" || languageId == "0404") return pixelFont(QStringLiteral(u"細明體"), 12);
@@ -101,7 +103,9 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
     : QMainWindow(parent), ctx_(std::move(context)), model_(nullptr) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("SignBeacon"));
-  setFont(pixelFont(QStringLiteral(u"宋体"), 12));
+  // The window's font is set once, in FormCreate: the designed one or the
+  // language's. Each font the list is laid out in costs a font lookup and a
+  // layout of the header, so nothing is measured before then.
 
   MainMenu = new QMenuBar(this);
   MainMenu->setObjectName(QStringLiteral("MainMenu"));
@@ -114,7 +118,8 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
   model_ = new PresenceModel(systemNameCodePage(), this);
   TbLEDList = new QTableView(this);
   TbLEDList->setObjectName(QStringLiteral("TbLEDList"));
-  TbLEDList->setModel(model_);
+  TbLEDList->setHorizontalHeader(new PresenceHeader(TbLEDList));
+  // The model joins the list once its font is chosen (applyListLayout).
   TbLEDList->setItemDelegate(new PresenceDelegate(TbLEDList));
   TbLEDList->setShowGrid(true);
   TbLEDList->setWordWrap(false);
@@ -165,10 +170,6 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
   TimerHide->setInterval(kHideInterval);
   connect(TimerHide, &QTimer::timeout, this, &TFrmMain::TimerHideTimer);
 
-  applyColumnWidths(std::vector<int>(std::begin(kDesignedWidths), std::end(kDesignedWidths)));
-  applyRowHeight();
-  setFixedSize(kDesignedClientWidth, MainMenu->sizeHint().height() + kClientHeight);
-
   keepInBottomRightCorner(*this);
   FormCreate();
 }
@@ -176,6 +177,18 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
 TFrmMain::~TFrmMain() { FormDestroy(); }
 
 int TFrmMain::clientWidth() const { return width(); }
+
+void TFrmMain::applyDesignedLayout() {
+  setFont(designedMonitorFont());
+  applyListLayout();
+  applyColumnWidths(std::vector<int>(std::begin(kDesignedWidths), std::end(kDesignedWidths)));
+  setFixedSize(kDesignedClientWidth, MainMenu->sizeHint().height() + kClientHeight);
+}
+
+void TFrmMain::applyListLayout() {
+  if (TbLEDList->model() != model_) TbLEDList->setModel(model_);
+  applyRowHeight();
+}
 
 void TFrmMain::applyRowHeight() {
   // Report-style rows: the font's line height and a little air, not the
@@ -211,6 +224,8 @@ void TFrmMain::FormCreate() {
     applyLanguageFont();
     TimerTable->start();
   }
+
+  if (!firstInstance_) applyDesignedLayout();
 
   quietClose_ = false;
   TimerHide->start();
@@ -253,7 +268,7 @@ void TFrmMain::AddTrayIcon() {
 
 void TFrmMain::applyLanguageFont() {
   setFont(monitorFontForLanguage(platform::systemLanguageId()));
-  applyRowHeight();
+  applyListLayout();
   const QFontMetrics metrics(TbLEDList->font());
   std::vector<int> widths;
   for (int c = 0; c < kColumnCount; ++c)

@@ -47,6 +47,9 @@ struct MonitorContext {
   QString programFolder;       // where "Program.ico" is looked for
 };
 
+// The window's designed font, "宋体" 12 px: a second instance keeps it.
+QFont designedMonitorFont();
+
 // The window font for a language id: 0804 "宋体" 12 px; 0404 and 0C04 "細明體"
 // 12 px; any other id "Times New Roman" 9 pt.
 QFont monitorFontForLanguage(const std::string& languageId);
@@ -114,6 +117,8 @@ class TFrmMain final : public QMainWindow {
   void AddTrayIcon();
   void applyWindowKind();
   void applyLanguageFont();
+  void applyDesignedLayout();  // a second instance: the designed font, widths and size
+  void applyListLayout();      // the model joins the list; rows as high as its font needs
   void applyColumnWidths(const std::vector<int>& widths);
   void applyRowHeight();
   void startTable();

@@ -1,6 +1,8 @@
 #include "signbeacon/PresenceModel.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace signbeacon {
 
@@ -54,6 +56,16 @@ void PresenceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
   painter->drawText(area, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, text);
   painter->restore();
+}
+
+QSize PresenceHeader::sectionSizeFromContents(int logicalIndex) const {
+  if (!model()) return {};
+  QStyleOptionHeader option;
+  initStyleOption(&option);
+  option.section = logicalIndex;
+  option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+  option.fontMetrics = fontMetrics();
+  return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
 }
 
 }  // namespace signbeacon

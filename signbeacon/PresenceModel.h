@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <vector>
 
@@ -60,6 +61,18 @@ class PresenceDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The list's column captions. QHeaderView measures a caption in bold, to leave
+// room for a highlighted section; these sections are never highlighted and
+// their widths are set, not measured, so a caption is measured in the font it
+// is drawn in, and no bold face is looked up and loaded for it at start-up.
+class PresenceHeader final : public QHeaderView {
+ public:
+  explicit PresenceHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  QSize sectionSizeFromContents(int logicalIndex) const override;
 };
 
 }  // namespace signbeacon

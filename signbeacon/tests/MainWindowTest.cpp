@@ -145,6 +145,7 @@ class MainWindowTest : public QObject {
     QVERIFY(w.TimerTable->isActive());
     QCOMPARE(w.TimerTable->interval(), 2000);
     QCOMPARE(w.TimerTable->timerType(), Qt::PreciseTimer);
+    QCOMPARE(w.TbLEDList->model(), static_cast<QAbstractItemModel*>(&w.model()));
     QCOMPARE(w.windowTitle(), QStringLiteral("SignBeacon"));
     // Until the first refresh the table and both panels are empty.
     QCOMPARE(w.model().rowCount(), 0);
@@ -215,6 +216,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(rig.tray.removeCalls, 0);
     QCOMPARE(readFile(rig.settingsPath), before);
     QVERIFY(other.isHeld());
+  }
+
+  // A second instance never applies the language's font: its window keeps
+  // the designed font, column widths and client width while it is up.
+  void secondInstanceKeepsTheDesignedLook() {
+    Rig rig;
+    platform::InstanceLock other(QString::fromLatin1(kInstanceMarkerName), rig.dir.path());
+    QVERIFY(other.tryAcquire());
+    TFrmMain& w = rig.make();
+    QVERIFY(!w.firstInstance());
+    QCOMPARE(w.font().family(), QStringLiteral(u"宋体"));
+    QCOMPARE(w.font().pixelSize(), 12);
+    QCOMPARE(w.TbLEDList->model(), static_cast<QAbstractItemModel*>(&w.model()));
+    const int designed[] = {140, 132, 132, 148, 84, 50};
+    for (int c = 0; c < kColumnCount; ++c) QCOMPARE(w.TbLEDList->horizontalHeader()->sectionSize(c), designed[c]);
+    QCOMPARE(w.clientWidth(), 662);
+    QCOMPARE(w.TbLEDList->verticalHeader()->defaultSectionSize(), QFontMetrics(w.font()).height() + 4);
   }
 
   void aLockThatCannotBeMadeStillGivesAMonitor() {
