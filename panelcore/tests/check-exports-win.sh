@@ -1,15 +1,17 @@
 #!/bin/sh
 # Checks a Windows build of the controller library with objdump:
-#   check-exports-win.sh OBJDUMP Panelcore.dll libaccess/ControllerApi.h
+#   check-exports-win.sh OBJDUMP Panelcore.dll libaccess/ControllerApi.h [--maker-only]
 # - the file is a 32-bit PE DLL (pei-i386);
 # - its export table holds exactly the names of PX_ALL_ENTRY_NAMES and of
-#   PX_EXTRA_ENTRY_NAMES, each
+#   PX_EXTRA_ENTRY_NAMES (with --maker-only, of a library that stands in for
+#   the maker's: the names of PX_ALL_ENTRY_NAMES alone), each
 #   undecorated (no "@n" of __stdcall, no leading underscore);
 # - it imports only DLLs that every Windows has (no C++ runtime beside it).
 set -eu
 objdump=$1
 dll=$2
 api=$3
+maker_only=${4:-}
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -28,8 +30,12 @@ sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$tmp/private" | sed -n 's/^[[
   sort >"$tmp/exported"
 sed -n 's/^ *X(\(PX_[A-Za-z0-9_]*\)).*/\1/p' "$api" >"$tmp/maker"
 [ "$(wc -l <"$tmp/maker")" -eq 42 ] || fail "expected 42 names in $api, found $(wc -l <"$tmp/maker")"
-sed -n 's/^#define PX_EXTRA_ENTRY_NAMES(X) *//p' "$api" | grep -o 'X(PX_[A-Za-z0-9_]*)' | sed 's/^X(\(.*\))$/\1/' |
-  cat "$tmp/maker" - | sort >"$tmp/expected"
+if [ "$maker_only" = --maker-only ]; then
+  sort "$tmp/maker" >"$tmp/expected"
+else
+  sed -n 's/^#define PX_EXTRA_ENTRY_NAMES(X) *//p' "$api" | grep -o 'X(PX_[A-Za-z0-9_]*)' | sed 's/^X(\(.*\))$/\1/' |
+    cat "$tmp/maker" - | sort >"$tmp/expected"
+fi
 if ! diff -u "$tmp/expected" "$tmp/exported" >"$tmp/diff"; then
   fail "export names differ from PX_ALL_ENTRY_NAMES and PX_EXTRA_ENTRY_NAMES (- missing, + extra):"
   sed -n '3,$p' "$tmp/diff"
