@@ -9,6 +9,7 @@
 #include "platform/Tray.h"
 #include "platform/core/VersionOption.h"
 #include "signbeacon/MainDlg.h"
+#include "signbeacon/MonitorStyle.h"
 #include "signbeacon/PX_DLL.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("SignBeacon"));
   // The window spends its life hidden; only its own close ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
+  signbeacon::installMonitorStyle();
   // The Dialogs seam: the window's boxes and the box of an escaping error, over the window.
   platform::QtDialogs dialogs;
   app.setDialogs(&dialogs);

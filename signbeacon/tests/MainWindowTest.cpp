@@ -25,6 +25,7 @@
 #include "platform/testing/StartLocale.h"
 #include "signbeacon/AskExit.h"
 #include "signbeacon/MainDlg.h"
+#include "signbeacon/MonitorStyle.h"
 #include "signbeacon/PresenceModel.h"
 #include "signbeacon/SubDlg.h"
 #include "signbeacon/testing/FakeServerTable.h"
@@ -126,6 +127,7 @@ class MainWindowTest : public QObject {
   void initTestCase() {
     QVERIFY(runtime_.isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+    installMonitorStyle();  // as the program does
   }
   void init() { qputenv("LC_ALL", "en_US.UTF-8"); }
 
@@ -168,6 +170,26 @@ class MainWindowTest : public QObject {
     rig.window.reset();
     const QByteArray text = readFile(rig.settingsPath).replace("\r\n", "\n");  // lines end in CR LF on Windows
     QVERIFY2(text.contains("UDPPort=30000\n") && text.contains("LifeCycle=35\n"), text.constData());
+  }
+
+  // The monitor's style hands the menu bar's extension button an icon that
+  // is read when first used: it draws what the platform's style draws.
+  void theMenuBarsExtensionIconIsThePlatformStylesOwn() {
+    auto* style = qobject_cast<MonitorStyle*>(QApplication::style());
+    QVERIFY(style);
+    const QIcon deferred = style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    const QIcon own = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    QVERIFY(!deferred.isNull());
+    QVERIFY(!own.isNull());
+    QCOMPARE(deferred.availableSizes(), own.availableSizes());
+    for (const QSize size : {QSize(8, 16), QSize(16, 32), QSize(24, 24)}) {
+      QCOMPARE(deferred.actualSize(size), own.actualSize(size));
+      QCOMPARE(deferred.pixmap(size).toImage(), own.pixmap(size).toImage());
+      QCOMPARE(deferred.pixmap(size, QIcon::Disabled).toImage(), own.pixmap(size, QIcon::Disabled).toImage());
+    }
+    // Every other icon is the platform style's.
+    QCOMPARE(style->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32).toImage(),
+             style->baseStyle()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32).toImage());
   }
 
   void firstInstanceHidesAtTheFirstTickWhenThereIsATray() {
