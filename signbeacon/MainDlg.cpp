@@ -174,7 +174,16 @@ TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
   FormCreate();
 }
 
-TFrmMain::~TFrmMain() { FormDestroy(); }
+TFrmMain::~TFrmMain() {
+  FormDestroy();
+  if (taskbarWindow_) {
+    // The owner goes last: as the window's parent it would delete the window,
+    // and Windows destroys an owned window's handle with its owner's.
+    setParent(nullptr);
+    destroy();
+    delete taskbarWindow_;
+  }
+}
 
 int TFrmMain::clientWidth() const { return width(); }
 
@@ -231,6 +240,7 @@ void TFrmMain::FormCreate() {
   TimerHide->start();
 }
 
+#ifndef Q_OS_WIN
 void TFrmMain::applyWindowKind() {
   // No task bar entry: a tool window. Without a notification area that would
   // leave the program unreachable, so there it is an ordinary window.
@@ -239,6 +249,7 @@ void TFrmMain::applyWindowKind() {
   flags |= trayAvailable_ ? Qt::Tool : Qt::Window;
   setWindowFlags(flags);  // hides the window
 }
+#endif
 
 void TFrmMain::TrayAvailabilityChanged(bool available) {
   if (destroyed_ || available == trayAvailable_) return;

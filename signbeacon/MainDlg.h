@@ -111,11 +111,15 @@ class TFrmMain final : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+#ifdef Q_OS_WIN
+  // The minimise command (WM_SYSCOMMAND, SC_MINIMIZE) hides the window.
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
 
  private:
   void FormCreate();
   void AddTrayIcon();
-  void applyWindowKind();
+  void applyWindowKind();  // MainDlg_windows.cpp on Windows
   void applyLanguageFont();
   void applyDesignedLayout();  // a second instance: the designed font, widths and size
   void applyListLayout();      // the model joins the list; rows as high as its font needs
@@ -131,6 +135,9 @@ class TFrmMain final : public QMainWindow {
   bool quietClose_ = false;
   bool trayAvailable_ = false;
   bool destroyed_ = false;
+  // Windows: the invisible tool window that owns the monitor window while
+  // there is a notification area, so that the program has no task bar button.
+  QWidget* taskbarWindow_ = nullptr;
   QIcon appIcon_;
   PresenceModel* model_;
   uint8_t buffer_[libaccess::kServerTableRecordSize] = {};

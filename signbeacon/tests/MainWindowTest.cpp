@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
@@ -47,6 +50,24 @@ QRect available() { return QGuiApplication::primaryScreen()->availableGeometry()
 bool sitsBottomRight(const QWidget& w) {
   const QRect frame = w.frameGeometry();
   return frame.right() == available().right() && frame.bottom() == available().bottom();
+}
+
+// The window's kind while the program lives in the notification area: on
+// Windows an ordinary window owned by a hidden tool window (no task bar
+// button, an ordinary caption); elsewhere a tool window.
+bool residentKind(const TFrmMain& w) {
+  const Qt::WindowFlags type = w.windowFlags() & Qt::WindowType_Mask;
+#ifdef Q_OS_WIN
+  const QWidget* owner = w.parentWidget();
+  return type == Qt::Window && owner && (owner->windowFlags() & Qt::WindowType_Mask) == Qt::Tool && !owner->isVisible();
+#else
+  return type == Qt::Tool;
+#endif
+}
+
+// Without a notification area: an ordinary window of its own, with a task bar button.
+bool standaloneKind(const TFrmMain& w) {
+  return (w.windowFlags() & Qt::WindowType_Mask) == Qt::Window && !w.parentWidget();
 }
 
 // Everything a monitor window is handed, in one temporary folder.
@@ -195,7 +216,7 @@ class MainWindowTest : public QObject {
   void firstInstanceHidesAtTheFirstTickWhenThereIsATray() {
     Rig rig;
     TFrmMain& w = rig.make(true);
-    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(residentKind(w));
     QCOMPARE(w.TimerHide->interval(), 10);
     w.show();
     QVERIFY(w.isVisible());
@@ -207,7 +228,7 @@ class MainWindowTest : public QObject {
   void withoutATrayTheWindowStaysOrdinaryAndReachable() {
     Rig rig;
     TFrmMain& w = rig.make(false);
-    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(standaloneKind(w));
     w.show();
     QTRY_VERIFY(!w.TimerHide->isActive());
     QVERIFY(w.isVisible());
@@ -705,12 +726,12 @@ class MainWindowTest : public QObject {
     w.show();
     QTRY_VERIFY(!w.TimerHide->isActive());
     QVERIFY(w.isVisible());
-    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(standaloneKind(w));
 
     rig.tray.setAvailable(true);
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(w.trayAvailable());
-    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(residentKind(w));
     QVERIFY(rig.tray.isShown());
     QCOMPARE(rig.tray.iconsAdded, 1);
     // Resident as after a start with a tray: a press shows it, minimising and a double click hide it.
@@ -741,7 +762,7 @@ class MainWindowTest : public QObject {
     rig.tray.setAvailable(false);
     QTRY_VERIFY(w.isVisible());
     QVERIFY(!w.trayAvailable());
-    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(standaloneKind(w));
     // Ordinary now: a double click leaves it, minimising goes to the task bar.
     QTest::mouseDClick(w.TbLEDList->viewport(), Qt::LeftButton);
     QVERIFY(w.isVisible());
@@ -753,7 +774,7 @@ class MainWindowTest : public QObject {
     w.showNormal();
     rig.tray.setAvailable(true);
     QTRY_VERIFY(!w.isVisible());
-    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(residentKind(w));
     emit rig.tray.activated(QSystemTrayIcon::Trigger);
     QVERIFY(w.isVisible());
   }
@@ -770,7 +791,7 @@ class MainWindowTest : public QObject {
     w.MenuSetupClick();
     QVERIFY(hiddenWhileOpen);
     QVERIFY(w.isVisible());
-    QCOMPARE(w.windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(standaloneKind(w));
   }
 
   void minimiseHidesToTheTray() {
@@ -785,6 +806,70 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.isMinimized());
     QVERIFY(sitsBottomRight(w));
   }
+
+#ifdef Q_OS_WIN
+  // The caption and the task bar presence as Windows itself holds them (read
+  // back through the Win32 API); the windows platform runs these on a display
+  // of their own, the offscreen one has no Windows windows.
+  void captionAndOwnerAsWindowsHoldsThem_data() {
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::newRow("with a notification area") << true;
+    QTest::newRow("without one") << false;
+  }
+  void captionAndOwnerAsWindowsHoldsThem() {
+    if (QGuiApplication::platformName() != QLatin1String("windows")) QSKIP("needs the windows platform");
+    QFETCH(bool, trayAvailable);
+    Rig rig;
+    TFrmMain& w = trayAvailable ? rig.resident() : rig.make(false);
+    if (trayAvailable)
+      emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    else
+      w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const HWND window = reinterpret_cast<HWND>(w.winId());
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    const QByteArray styles =
+        QByteArray::number(qulonglong(style), 16) + " / " + QByteArray::number(qulonglong(exStyle), 16);
+    QVERIFY2((style & WS_CAPTION) == WS_CAPTION, styles.constData());
+    QVERIFY2(style & WS_SYSMENU, styles.constData());
+    QVERIFY2(style & WS_MINIMIZEBOX, styles.constData());
+    QVERIFY2(!(style & WS_MAXIMIZEBOX), styles.constData());
+    QVERIFY2(!(style & WS_THICKFRAME), styles.constData());  // a single fixed border
+    QVERIFY2(!(exStyle & WS_EX_TOOLWINDOW), styles.constData());
+    QVERIFY2(!(exStyle & WS_EX_APPWINDOW), styles.constData());
+    const HWND owner = GetWindow(window, GW_OWNER);
+    if (!trayAvailable) {
+      QVERIFY(!owner);  // its own task bar button: the program stays reachable
+      return;
+    }
+    QVERIFY(owner);
+    // WS_EX_TOOLWINDOW alone, as set; the system adds the edge of a framed window.
+    QCOMPARE(GetWindowLongPtrW(owner, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_WINDOWEDGE), LONG_PTR(WS_EX_TOOLWINDOW));
+    QVERIFY(!IsWindowVisible(owner));
+    QVERIFY(!GetWindow(owner, GW_OWNER));
+  }
+
+  void minimiseCommandHidesTheWindowAndThePressOnTheIconBringsItBack() {
+    if (QGuiApplication::platformName() != QLatin1String("windows")) QSKIP("needs the windows platform");
+    Rig rig;
+    TFrmMain& w = rig.resident();
+    emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const HWND window = reinterpret_cast<HWND>(w.winId());
+    // What the minimise button and the system menu's command send.
+    SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    QTRY_VERIFY(!IsWindowVisible(window));
+    QVERIFY(!IsIconic(window));
+    QVERIFY(!w.isVisible());
+    emit rig.tray.activated(QSystemTrayIcon::Trigger);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const HWND shown = reinterpret_cast<HWND>(w.winId());
+    QVERIFY(IsWindowVisible(shown));
+    QVERIFY(!IsIconic(shown));
+    QVERIFY(sitsBottomRight(w));
+  }
+#endif
 
   void doubleClickOnClientAreaHides_data() {
     QTest::addColumn<QString>("where");
