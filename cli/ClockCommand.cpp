@@ -120,7 +120,9 @@ CLI::App* addClockCommand(CLI::App& app, ClockOptions& options) {
                     "collector, e.g. /var/lib/prometheus/node-exporter/kt5200-clock.prom");
   clock->callback([&options] {
     if (options.serialOption->count() == 0 && options.networkOption->count() == 0)
-      throw CLI::ValidationError("give --serial COMn or --network");
+      throw CLI::ValidationError(
+          "nothing to sync: give --serial COMn or --network; nothing sent (the kt5200-clock units take them from "
+          "KT5200_CLOCK_ARGS, set in ~/.config/kt5200/clock.env or /etc/default/kt5200-clock)");
   });
   return clock;
 }

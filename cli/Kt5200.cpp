@@ -13,7 +13,17 @@
 #ifdef KT5200_WITH_QT
 #include "cli/ExporterCommand.h"
 #include "cli/MonitorCommand.h"
+#endif
+#ifdef KT5200_WITH_PICTURES
 #include "cli/PicturesCommand.h"
+#endif
+#ifdef KT5200_PICTURES_HELPER
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "libaccess/DynamicLibrary.h"
 #endif
 
 namespace kt5200 {
@@ -45,6 +55,27 @@ int helpShown(int status) {
   return fail("", "the output could not be written", kFailure);
 }
 
+#ifdef KT5200_PICTURES_HELPER
+// `kt5200 pictures ...` is the helper program's to run, with the same command
+// line: beside this program in the build tree, in lib/kt5200 once installed.
+// Returns only when it could not be started.
+int runPicturesHelper(int argc, char** argv) {
+  const std::string folder = libaccess::DynamicLibrary::executableFolder();
+  for (const std::string& path :
+       {folder + "/" KT5200_PICTURES_HELPER, folder + "/../lib/kt5200/" KT5200_PICTURES_HELPER}) {
+    if (::access(path.c_str(), X_OK) != 0) continue;
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+    ::execv(path.c_str(), args.data());
+    return fail("pictures", path + " could not be started: " + std::strerror(errno), kFailure);
+  }
+  return fail("pictures",
+              "this installation has no " KT5200_PICTURES_HELPER
+              ", which sends the pictures (it needs Qt Gui and comes with the package kt5200-tools)",
+              kFailure);
+}
+#endif
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -67,8 +98,16 @@ int run(int argc, char** argv) {
 #ifdef KT5200_WITH_QT
   MonitorOptions monitor;
   CLI::App* monitorCommand = addMonitorCommand(app, monitor);
+#ifdef KT5200_WITH_PICTURES
   PicturesOptions pictures;
   CLI::App* picturesCommand = addPicturesCommand(app, pictures);
+#else
+  CLI::App* picturesCommand =
+      app.add_subcommand("pictures",
+                         "Send every *.bmp file of FOLDER to a card as Setcard's test page does (see "
+                         "kt5200 pictures --help)")
+          ->allow_extras();
+#endif
   ExporterOptions exporter;
   CLI::App* exporterCommand = addExporterCommand(app, exporter);
 #else
@@ -81,6 +120,9 @@ int run(int argc, char** argv) {
   const auto chosenName = [&app]() -> std::string {
     return app.get_subcommands().empty() ? std::string() : app.get_subcommands().front()->get_name();
   };
+#ifdef KT5200_PICTURES_HELPER
+  if (argc > 1 && std::string(argv[1]) == "pictures") return runPicturesHelper(argc, argv);
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -102,7 +144,11 @@ int run(int argc, char** argv) {
     if (clockCommand->parsed()) return runClock(clock);
 #ifdef KT5200_WITH_QT
     if (monitorCommand->parsed()) return runMonitor(monitor);
+#ifdef KT5200_WITH_PICTURES
     if (picturesCommand->parsed()) return runPictures(pictures);
+#else
+    if (picturesCommand->parsed()) return fail("pictures", "not available in this build of kt5200", kFailure);
+#endif
     if (exporterCommand->parsed()) return runExporter(exporter);
 #else
     if (monitorCommand->parsed() || picturesCommand->parsed() || exporterCommand->parsed())

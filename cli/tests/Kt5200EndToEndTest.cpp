@@ -251,13 +251,17 @@ TEST(Kt5200Card, APortThatCannotBeOpenedIsNamedWithTheSystemsReason) {
 
 TEST(Kt5200, WithoutTheControllerLibraryEverySubcommandFailsWithStatusOne) {
   TempDir folder("kt5200-nolib");
+  // kt5200 and the helper that sends pictures, without the library beside them.
   const std::string copy = folder.path() + "/kt5200";
-  {
-    std::ifstream in(kt5200::testing::kt5200Path(), std::ios::binary);
-    std::ofstream out(copy, std::ios::binary);
-    out << in.rdbuf();
+  for (const char* program : {"kt5200", "kt5200-pictures"}) {
+    const std::string target = folder.path() + "/" + program;
+    {
+      std::ifstream in(cardsim::testing::executableDir() + "/" + program, std::ios::binary);
+      std::ofstream out(target, std::ios::binary);
+      out << in.rdbuf();
+    }
+    ASSERT_EQ(chmod(target.c_str(), 0700), 0);
   }
-  ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
   TestSandbox box;
   std::vector<std::string> env = box.environment();
   env.push_back("LD_LIBRARY_PATH=");

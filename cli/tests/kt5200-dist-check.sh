@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # What the installation adds for kt5200, checked in a temporary prefix:
 #   kt5200-dist-check.sh BUILD_DIR
-#   - the systemd user service and timer are valid units, the service runs the
-#     installed program, and nothing is enabled;
+#   - the systemd user service and timer and the system ones are valid units,
+#     the services run the installed program, the timers make up a missed hour
+#     (Persistent=true), the system service is sandboxed (systemd-analyze
+#     security: exposure 2.0 at most), and nothing is enabled;
 #   - the service's command line, with its arguments from clock.env as systemd
-#     reads them, sets the clock of a cardsim card;
+#     reads them, sets the clock of a cardsim card; without arguments (no
+#     default port) it sends nothing and says why;
 #   - bash completion offers the subcommands, their options and values.
 set -uo pipefail
 build=${1:?usage: kt5200-dist-check.sh BUILD_DIR}
@@ -25,15 +28,36 @@ service=$units/kt5200-clock.service
 timer=$units/kt5200-clock.timer
 [ -f "$service" ] && [ -f "$timer" ] || { echo "FAILED: units not installed"; exit 1; }
 
-exec_start=$(sed -n 's/^ExecStart=//p' "$service")
-[ "$exec_start" = "$prefix/bin/kt5200 clock \$KT5200_CLOCK_ARGS" ] || fail "ExecStart is '$exec_start'"
+system_service=$prefix/lib/systemd/system/kt5200-clock.service
+system_timer=$prefix/lib/systemd/system/kt5200-clock.timer
+[ -f "$system_service" ] && [ -f "$system_timer" ] || { echo "FAILED: system units not installed"; exit 1; }
+for unit in "$service" "$system_service"; do
+  exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+  [ "$exec_start" = "$prefix/bin/kt5200 clock \$KT5200_CLOCK_ARGS" ] || fail "ExecStart of $unit is '$exec_start'"
+  # No default port: an empty default, whatever the environment file says.
+  grep -qx 'Environment="KT5200_CLOCK_ARGS="' "$unit" || fail "$unit has a default other than none"
+done
+grep -qx "EnvironmentFile=-$prefix/etc/default/kt5200-clock" "$system_service" ||
+  fail "the system service does not read $prefix/etc/default/kt5200-clock"
+grep -qx 'KT5200_CLOCK_ARGS=""' "$prefix/etc/default/kt5200-clock" || fail "/etc/default/kt5200-clock names a port"
 [ -x "$prefix/bin/kt5200" ] || fail "no installed kt5200"
+for t in "$timer" "$system_timer"; do
+  grep -qx 'Persistent=true' "$t" || fail "$t does not make up a missed run"
+  grep -qx 'WantedBy=timers.target' "$t" || fail "$t cannot be enabled"
+done
+for setting in DynamicUser=yes SupplementaryGroups=dialout; do
+  grep -qx "$setting" "$system_service" || fail "the system service lacks $setting"
+done
 if command -v systemd-analyze >/dev/null; then
   out=$(systemd-analyze verify --man=no "$service" "$timer" 2>&1) || fail "systemd-analyze verify: $out"
+  out=$(systemd-analyze verify --man=no "$system_service" "$system_timer" 2>&1) || fail "systemd-analyze verify: $out"
+  exposure=$(systemd-analyze security --offline=true "$system_service" 2>&1 |
+    sed -n 's/.*Overall exposure level for kt5200-clock.service: \([0-9.]*\).*/\1/p')
+  [ -n "$exposure" ] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' ||
+    fail "the system service's exposure is '${exposure:-not measured}', above 2.0"
 fi
 wants=$(find "$prefix" -name '*.wants' -o -type l -name 'kt5200-clock*')
 [ -z "$wants" ] || fail "a unit is enabled: $wants"
-grep -qx 'WantedBy=timers.target' "$timer" || fail "the timer cannot be enabled"
 
 # The service's command as systemd runs it: Environment= first, then the
 # EnvironmentFile (%E is the user's configuration folder), $VAR split at blanks.
@@ -44,8 +68,19 @@ for _ in $(seq 200); do grep -qx ready "$tmp/cardsim.log" && break; sleep 0.05; 
 echo 'KT5200_CLOCK_ARGS=--serial COM6 --baud 19200' >"$tmp/config/kt5200/clock.env"
 env_file=$(sed -n 's/^EnvironmentFile=-//p' "$service")
 env_file=${env_file//%E/$tmp/config}
-KT5200_CLOCK_ARGS=$(sed -n 's/^Environment="KT5200_CLOCK_ARGS=\(.*\)"$/\1/p' "$service")
-[ "$KT5200_CLOCK_ARGS" = "--serial COM1" ] || fail "default arguments '$KT5200_CLOCK_ARGS'"
+# Enabled but not configured: the command as systemd runs it with the empty
+# default sends nothing, fails, and its journal line says what to set.
+before=$(grep -c 'offset_ms=' "$tmp/cardsim.log")
+command_line=${exec_start//\$KT5200_CLOCK_ARGS/}
+# shellcheck disable=SC2086 # split at blanks, as systemd splits an unbraced $VAR
+out=$(PANELCORE_PORTS=$tmp/ports XDG_RUNTIME_DIR=$tmp/runtime $command_line 2>&1)
+status=$?
+[ "$status" = 2 ] || fail "the unconfigured service's command ended with status $status, not 2"
+case "$out" in
+  *"nothing to sync"*KT5200_CLOCK_ARGS*clock.env*/etc/default/kt5200-clock*) ;;
+  *) fail "the unconfigured service's command does not say why: $out" ;;
+esac
+[ "$(grep -c 'offset_ms=' "$tmp/cardsim.log")" = "$before" ] || fail "the unconfigured service sent a clock"
 # An environment file line is NAME=VALUE, the value up to the end of the line.
 KT5200_CLOCK_ARGS=$(sed -n 's/^KT5200_CLOCK_ARGS=//p' "$env_file")
 command_line=${exec_start//\$KT5200_CLOCK_ARGS/$KT5200_CLOCK_ARGS}
