@@ -56,6 +56,12 @@ std::size_t Line::dropIfSilent(MonoTime now, uint32_t lineBaud) {
   return dropped;
 }
 
+std::size_t Line::dropUnfinished() {
+  const std::size_t dropped = decoder_.buffered();
+  decoder_.reset();
+  return dropped;
+}
+
 std::size_t Line::takeDiscarded() {
   const std::size_t now = decoder_.discarded();
   const std::size_t fresh = now - reportedDiscarded_;

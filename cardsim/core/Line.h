@@ -1,5 +1,5 @@
 // A serial line: the byte stream from the library, the cards listening on it, and the line's timing.
-// Pure logic; the program feeds it what it reads from the pseudo-terminal.
+// Pure logic; the program feeds it what it reads from the line's end (a pseudo-terminal or a socket).
 #pragma once
 
 #include <chrono>
@@ -60,6 +60,8 @@ class Line {
   // next sync byte starts afresh (a stray header would otherwise hold the line for the 2048 bytes it
   // announces). Returns the bytes dropped, 0 when the frame is kept.
   std::size_t dropIfSilent(MonoTime now, uint32_t lineBaud);
+  // Gives up the unfinished frame at once (the line went down); returns the bytes dropped.
+  std::size_t dropUnfinished();
 
   // Hands a received frame to every card it addresses. Frames that are answers (bit 7 set, as when a
   // line echoes) and frames no card takes are only logged, into `log`.

@@ -252,6 +252,12 @@ ParseResult parseOptions(const std::vector<std::string>& args, const EnvLookup& 
       o.version = true;
     } else if (name == "--ports") {
       ok = value(portsOption) && !portsOption.empty();
+    } else if (name == "--transport") {
+      ok = value(text) && (text == "pty" || text == "rfc2217");
+#ifdef _WIN32
+      if (ok && text == "pty") return fail("--transport pty: this system has no pseudo-terminals; use rfc2217");
+#endif
+      if (ok) o.transport = text == "pty" ? Transport::Terminal : Transport::ComPort;
     } else if (name == "--card") {
       if (!value(text)) return fail("--card needs a value");
       auto card = parseCard(text, error);
@@ -340,10 +346,18 @@ ParseResult parseOptions(const std::vector<std::string>& args, const EnvLookup& 
       o.portsDir = portsOption;
     } else if (const char* ports = env("PANELCORE_PORTS"); ports && *ports) {
       o.portsDir = ports;
+#ifdef _WIN32
+    } else if (const char* local = env("LOCALAPPDATA"); local && *local) {
+      // The current user's own folder, where the library looks for the map.
+      o.portsDir = std::string(local) + "\\panelcore\\ports";
+    } else {
+      return fail("no ports folder: give --ports DIR or set PANELCORE_PORTS or LOCALAPPDATA");
+#else
     } else if (const char* runtime = env("XDG_RUNTIME_DIR"); runtime && *runtime) {
       o.portsDir = std::string(runtime) + "/panelcore/ports";
     } else {
       return fail("no ports folder: give --ports DIR or set PANELCORE_PORTS or XDG_RUNTIME_DIR");
+#endif
     }
   }
   result.options = o;
@@ -352,7 +366,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, const EnvLookup& 
 
 std::string usage() {
   return R"(Usage: cardsim [OPTION]...
-Simulates KT5200 controller cards on pseudo-terminals, card clocks that listen for UDP clock
+Simulates KT5200 controller cards on serial lines, card clocks that listen for UDP clock
 datagrams, and controllers that announce themselves to a server table over UDP.
 
 Serial cards:
@@ -372,9 +386,14 @@ Serial cards:
                              refuse-picture=N  refuses picture number N (NAK); may repeat
                              any-baud          answers whatever speed the line is set to
                            (each fault may also be written fault=NAME)
-  --ports DIR              folder for the COMn links (default $PANELCORE_PORTS, else
-                           $XDG_RUNTIME_DIR/panelcore/ports); one cardsim holds it at a time
-                           and replaces links that an ended one left there
+  --ports DIR              folder for the COMn links or map entries (default $PANELCORE_PORTS,
+                           else $XDG_RUNTIME_DIR/panelcore/ports, on Windows
+                           %LOCALAPPDATA%\panelcore\ports); one cardsim holds it at a time and
+                           replaces links and entries that an ended one left there
+  --transport KIND         how the library reaches a line: pty, a pseudo-terminal behind the link
+                           COMn (the default on Linux), or rfc2217, the Telnet COM port option on
+                           127.0.0.1 at a free TCP port, named in the map entry COMn, a file
+                           holding "rfc2217://127.0.0.1:PORT#SIGNATURE" (the only kind on Windows)
   --no-pacing              answer at once; by default a card takes 10 bits a byte at its baud
                            rate to receive a frame and to send its answer
   --dump-pictures DIR      write each picture received to DIR/COMn-NUMBER.bin
@@ -406,7 +425,8 @@ Output:
   --version                print the version and the licence
 
 Every line starts with the local time HH:MM:SS.mmm, except the line "ready", printed once every
-link and socket exists. SIGINT, SIGTERM or SIGHUP stops cardsim and removes its links.
+link, map entry and socket exists. SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C or closing its
+console) stops cardsim and removes its links and map entries.
 Examples:
   cardsim --ports /tmp/p --card COM1:address=0,baud=38400
   cardsim --card COM1:address=3,baud=9600,silent-config --card COM2:no-answer --no-pacing

@@ -1,9 +1,8 @@
-// The running simulator: pseudo-terminals and their COMn links for the serial cards, UDP clock
-// sockets, the presence announcer and the flood, all driven by one poll loop on one thread.
+// The running simulator: the serial lines of the cards (pseudo-terminals behind COMn links, or
+// Telnet COM port listeners named in the ports map), UDP clock sockets, the presence announcer and
+// the flood, all driven by one loop on one thread. What the system gives it goes through
+// cardsim/core/System.h.
 #pragma once
-
-#include <netinet/in.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,7 +15,9 @@
 
 #include "cardsim/core/Clock.h"
 #include "cardsim/core/Line.h"
+#include "cardsim/core/LineEnd.h"
 #include "cardsim/core/Options.h"
+#include "cardsim/core/System.h"
 
 namespace cardsim {
 
@@ -27,12 +28,13 @@ class Simulator {
  public:
   // Log lines go to `out`, problems to `err`.
   Simulator(Options options, std::FILE* out, std::FILE* err);
-  ~Simulator();  // closes everything and removes the links
+  ~Simulator();  // closes everything and removes the links and map entries
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  // Creates the pseudo-terminals, links and sockets. False (with the reason on `err`) if any fails.
-  // Blocks SIGINT, SIGTERM, SIGHUP and SIGUSR1 in the calling thread; run() takes them from a signalfd.
+  // Creates the lines, their links or map entries, and the sockets. False (with the reason on `err`)
+  // if any fails. On POSIX it blocks SIGINT, SIGTERM, SIGHUP and SIGUSR1 in the calling thread;
+  // run() takes them from a signalfd. On Windows a console control event stops it.
   bool setUp();
   // Prints "ready", then runs until SIGINT, SIGTERM or SIGHUP (SIGUSR1 toggles the announcers' silence).
   // Returns the exit code.
@@ -50,15 +52,12 @@ class Simulator {
   struct SerialLine {
     explicit SerialLine(std::string port) : line(std::move(port)) {}
     Line line;
-    int master = -1;
-    int slave = -1;  // held open so the line stays up between the library's opens
-    std::string device;
-    std::string link;
+    std::unique_ptr<LineEnd> end;
     std::deque<Transmission> queue;
   };
   struct UdpClock {
     Endpoint endpoint;
-    int fd = -1;
+    sys::Handle fd = sys::kNoHandle;
   };
 
   void log(const std::string& text);
@@ -67,7 +66,7 @@ class Simulator {
 
   bool lockPortsFolder();
   bool openLine(SerialLine& line);
-  uint32_t lineBaud(const SerialLine& line) const;
+  void removeStaleEntries();
   void readLine(SerialLine& line);
   void checkSilence(SerialLine& line);
   void process(SerialLine& line, const panelcore::wire::Frame& frame, uint32_t baud);
@@ -89,12 +88,10 @@ class Simulator {
   std::FILE* err_;
   std::vector<std::unique_ptr<SerialLine>> lines_;
   std::vector<UdpClock> udpClocks_;
-  int announceFd_ = -1;
+  sys::Handle announceFd_ = sys::kNoHandle;
   sockaddr_in announceTarget_{};
-  int floodFd_ = -1;
-  int signalFd_ = -1;
-  int portsLockFd_ = -1;   // the ports folder, locked while this simulator runs
-  mode_t fileMask_ = 022;  // the process's umask, for the mode of dumped pictures
+  sys::Handle floodFd_ = sys::kNoHandle;
+  sys::FolderLock portsLock_;  // the ports folder, locked while this simulator runs
   bool silent_ = false;
   bool stop_ = false;
   bool flooding_ = false;
