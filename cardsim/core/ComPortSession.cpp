@@ -33,6 +33,11 @@ std::string LineSettings::text() const {
   return std::to_string(baud) + " " + std::to_string(dataBits) + parityLetter + stop;
 }
 
+ComPortSession::ComPortSession(std::string signature)
+    : signature_(std::move(signature)),
+      negotiation_({telnet::kBinary, telnet::kSuppressGoAhead},
+                   {telnet::kBinary, telnet::kSuppressGoAhead, telnet::kComPortOption}) {}
+
 ComPortSession::Fed ComPortSession::feed(const uint8_t* data, std::size_t length) {
   Fed fed;
   std::size_t done = 0;
@@ -45,39 +50,15 @@ ComPortSession::Fed ComPortSession::feed(const uint8_t* data, std::size_t length
       if (c.verb == telnet::kSb) {
         subnegotiate(c, fed);
       } else {
-        negotiate(c, fed);
+        negotiation_.handle(c, fed.reply);
       }
     }
   }
   return fed;
 }
 
-void ComPortSession::negotiate(const telnet::Command& c, Fed& fed) {
-  // Each option's state changes only on a request that changes it, and each change is answered
-  // once, so two sides never answer each other in a loop.
-  auto agree = [&](bool& state, bool wanted, uint8_t yes, uint8_t no) {
-    if (state == wanted) return;
-    state = wanted;
-    telnet::appendNegotiation(wanted ? yes : no, c.option, fed.reply);
-  };
-  const bool serverSide = c.verb == telnet::kDo || c.verb == telnet::kDont;  // about what we do
-  const bool wanted = c.verb == telnet::kDo || c.verb == telnet::kWill;
-  if (c.option == telnet::kBinary) {
-    serverSide ? agree(willBinary_, wanted, telnet::kWill, telnet::kWont)
-               : agree(doBinary_, wanted, telnet::kDo, telnet::kDont);
-  } else if (c.option == telnet::kSuppressGoAhead) {
-    serverSide ? agree(willSga_, wanted, telnet::kWill, telnet::kWont)
-               : agree(doSga_, wanted, telnet::kDo, telnet::kDont);
-  } else if (c.option == telnet::kComPortOption && !serverSide) {
-    agree(comPort_, wanted, telnet::kDo, telnet::kDont);
-  } else if (wanted) {
-    // Everything else is refused: this side is the access server, it echoes nothing, and so on.
-    telnet::appendNegotiation(serverSide ? telnet::kWont : telnet::kDont, c.option, fed.reply);
-  }
-}
-
 void ComPortSession::subnegotiate(const telnet::Command& c, Fed& fed) {
-  if (c.option != telnet::kComPortOption || !comPort_ || c.value.empty()) return;
+  if (c.option != telnet::kComPortOption || !comPortAgreed() || c.value.empty()) return;
   const uint8_t command = c.value[0];
   const std::vector<uint8_t> value(c.value.begin() + 1, c.value.end());
   const uint8_t one = value.size() == 1 ? value[0] : 0;

@@ -32,7 +32,7 @@ bool isLineRate(uint32_t baud);
 
 class ComPortSession {
  public:
-  explicit ComPortSession(std::string signature) : signature_(std::move(signature)) {}
+  explicit ComPortSession(std::string signature);
 
   // The line's bytes from the client, each run at the settings in force when it came.
   struct Piece {
@@ -50,17 +50,16 @@ class ComPortSession {
 
   const LineSettings& settings() const { return settings_; }
   // True once the client has offered the COM port option and it was taken.
-  bool comPortAgreed() const { return comPort_; }
+  bool comPortAgreed() const { return negotiation_.theyDo(panelcore::wire::telnet::kComPortOption); }
 
  private:
-  void negotiate(const panelcore::wire::telnet::Command& command, Fed& fed);
   void subnegotiate(const panelcore::wire::telnet::Command& command, Fed& fed);
 
   std::string signature_;
   panelcore::wire::telnet::Reader reader_;
+  // This side does binary and suppresses go-ahead; the client may do those and the COM port option.
+  panelcore::wire::telnet::Negotiation negotiation_;
   LineSettings settings_;
-  bool comPort_ = false;
-  bool willBinary_ = false, doBinary_ = false, willSga_ = false, doSga_ = false;
   uint8_t control_ = panelcore::wire::telnet::kControlNoFlow;
   bool dtr_ = true, rts_ = true;
   uint8_t lineMask_ = 0, modemMask_ = 0;

@@ -9,13 +9,42 @@
 #endif
 
 #include <cstdlib>
+#include <fstream>
+
+#include "panelcore/wire/ComPortOption.h"
 
 namespace panelcore {
+
+namespace {
+
+std::string entryIn(const std::string& folder, int port) { return folder + "/COM" + std::to_string(port); }
+
+// The map entry a file holds (one line), if it holds one.
+std::optional<std::string> mapEntryAt(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text;
+  char c;
+  while (text.size() < 256 && in.get(c) && c != '\n' && c != '\r') text.push_back(c);
+  if (!wire::telnet::parseMapEntry(text)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
 std::optional<std::string> deviceForPort(int port) {
   if (port < 1 || port > kMaxPortNumber) return std::nullopt;
+  std::string folder;
+  if (const char* ports = std::getenv("PANELCORE_PORTS"); ports != nullptr && *ports != '\0') {
+    folder = ports;
+  } else if (const char* local = std::getenv("LOCALAPPDATA"); local != nullptr && *local != '\0') {
+    folder = std::string(local) + "\\panelcore\\ports";
+  }
+  if (!folder.empty()) {
+    if (auto entry = mapEntryAt(entryIn(folder, port))) return entry;
+  }
   // The device namespace form also reaches COM10 and above.
   return "\\\\.\\COM" + std::to_string(port);
 }
@@ -24,25 +53,38 @@ std::optional<std::string> deviceForPort(int port) {
 
 namespace {
 
-bool isLink(const std::string& path) {
+enum class Entry { None, Link, File };
+
+Entry entryKind(const std::string& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (::lstat(path.c_str(), &st) != 0) return Entry::None;
+  if (S_ISLNK(st.st_mode)) return Entry::Link;
+  return S_ISREG(st.st_mode) ? Entry::File : Entry::None;
 }
 
-std::string linkIn(const std::string& folder, int port) { return folder + "/COM" + std::to_string(port); }
+std::optional<std::string> entryFor(const std::string& folder, int port) {
+  const std::string path = entryIn(folder, port);
+  switch (entryKind(path)) {
+    case Entry::Link:
+      return path;
+    case Entry::File:
+      return mapEntryAt(path);
+    case Entry::None:
+      break;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 std::optional<std::string> deviceForPort(int port) {
   if (port < 1 || port > kMaxPortNumber) return std::nullopt;
   if (const char* ports = std::getenv("PANELCORE_PORTS")) {
-    const std::string link = linkIn(ports, port);
-    if (*ports != '\0' && isLink(link)) return link;
-    return std::nullopt;
+    if (*ports == '\0') return std::nullopt;
+    return entryFor(ports, port);
   }
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-    const std::string link = linkIn(std::string(runtime) + "/panelcore/ports", port);
-    if (isLink(link)) return link;
+    if (auto entry = entryFor(std::string(runtime) + "/panelcore/ports", port)) return entry;
   }
   return "/dev/ttyS" + std::to_string(port - 1);
 }

@@ -6,13 +6,20 @@
 
 namespace panelcore {
 
-// Port n is the device that a link named "COMn" points to in the ports folder.
-// With $PANELCORE_PORTS set, that folder is the only place looked at. Otherwise
-// the folder is $XDG_RUNTIME_DIR/panelcore/ports and, when no link is there,
-// the device is /dev/ttyS<n-1>. Empty for a port number below 1 or above
-// kMaxPortNumber, or when $PANELCORE_PORTS holds no link for the port.
-// On Windows port n is the device \\.\COMn (under Wine, the prefix's
-// dosdevices link comn), for every n in range.
+// The ports folder holds, for port n, an entry named "COMn": a link to a
+// device (a pseudo-terminal of cardsim on Linux), or a file holding the map
+// entry "rfc2217://127.0.0.1:PORT#SIGNATURE" of a cardsim line reached over
+// Telnet with the COM port option (see SerialPort.h). The answer is the link,
+// or the entry's text, for SerialPort::open.
+// On Linux, with $PANELCORE_PORTS set, that folder is the only place looked
+// at. Otherwise the folder is $XDG_RUNTIME_DIR/panelcore/ports and, when no
+// entry is there, the device is /dev/ttyS<n-1>.
+// On Windows the folder is %PANELCORE_PORTS%, else
+// %LOCALAPPDATA%\panelcore\ports (each user's own), and only a map entry is
+// taken from it; without one, port n is the device \\.\COMn (under Wine, the
+// prefix's dosdevices link comn).
+// Empty for a port number below 1 or above kMaxPortNumber, or when
+// $PANELCORE_PORTS holds no entry for the port (Linux).
 constexpr int kMaxPortNumber = 255;
 std::optional<std::string> deviceForPort(int port);
 

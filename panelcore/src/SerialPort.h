@@ -1,10 +1,14 @@
-// A serial line in raw mode, 8N1, no flow control. POSIX termios underneath;
-// the Windows build puts the Win32 comm calls behind the same class.
+// A serial line in raw mode, 8N1, no flow control: a device of the system
+// (POSIX termios in SerialPortPosix.cpp, the Win32 comm calls in
+// SerialPortWindows.cpp; CMake builds the one for the target), or a line of
+// the card simulator reached over Telnet with the COM port option (RFC 2217,
+// ComPortClient.cpp), which carries the line's rate as a device does.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace panelcore {
@@ -20,16 +24,15 @@ class SerialPort {
 
   static bool isSupportedBaud(int baud);
 
-  // Opens and configures the device. Fails when the device cannot be opened,
-  // is not a terminal, is locked by another open, or the rate is not one of
-  // 9600, 19200, 38400, 57600 or 115200.
+  // Opens and configures the line. `device` is a device path, or a map entry
+  // "rfc2217://127.0.0.1:PORT#SIGNATURE" (see PortMap.h). Fails when the
+  // device cannot be opened, is not a terminal, is locked by another open, or
+  // the rate is not one of 9600, 19200, 38400, 57600 or 115200; for a map
+  // entry, when nothing listens there, the listener is not the line that
+  // published the entry, or the line is in use.
   bool open(const std::string& device, int baud);
   void close();
-#ifdef _WIN32
-  bool isOpen() const { return handle_ != nullptr; }
-#else
-  bool isOpen() const { return fd_ >= 0; }
-#endif
+  bool isOpen() const { return line_ != nullptr; }
 
   // Drops whatever the line has delivered and nobody has read yet.
   void discardInput();
@@ -40,12 +43,27 @@ class SerialPort {
   // Waits up to the deadline for bytes and reads what is there (at most capacity).
   ReadResult readSome(uint8_t* buffer, std::size_t capacity, std::size_t* got, SteadyClock::time_point deadline);
 
+  // One open line of either kind.
+  class Line {
+   public:
+    virtual ~Line() = default;
+    virtual void discardInput() = 0;
+    virtual bool writeAll(const uint8_t* data, std::size_t length, SteadyClock::time_point deadline) = 0;
+    virtual ReadResult readSome(uint8_t* buffer, std::size_t capacity, std::size_t* got,
+                                SteadyClock::time_point deadline) = 0;
+  };
+
  private:
-#ifdef _WIN32
-  void* handle_ = nullptr;  // HANDLE of the COM port
-#else
-  int fd_ = -1;
-#endif
+  std::unique_ptr<Line> line_;
 };
+
+// A device of this system at `baud` (a supported rate), or nothing.
+std::unique_ptr<SerialPort::Line> openDeviceLine(const std::string& device, int baud);
+// The simulator's line that the map entry `entry` names, set to `baud`, or nothing.
+std::unique_ptr<SerialPort::Line> openComPortLine(const std::string& entry, int baud);
+
+// Milliseconds left until the deadline, rounded up, at most a minute: the
+// wait of one poll() or one timed ReadFile/WriteFile.
+int millisecondsUntil(SteadyClock::time_point deadline);
 
 }  // namespace panelcore

@@ -102,6 +102,62 @@ std::size_t Reader::feed(const uint8_t* data, std::size_t length, std::vector<ui
   return length;
 }
 
+namespace {
+
+bool holds(const std::vector<uint8_t>& set, uint8_t option) {
+  for (const uint8_t o : set) {
+    if (o == option) return true;
+  }
+  return false;
+}
+
+void put(std::vector<uint8_t>& set, uint8_t option, bool on) {
+  if (on == holds(set, option)) return;
+  if (on) {
+    set.push_back(option);
+  } else {
+    for (auto it = set.begin(); it != set.end(); ++it) {
+      if (*it == option) {
+        set.erase(it);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Negotiation::handle(const Command& c, std::vector<uint8_t>& reply) {
+  const bool aboutUs = c.verb == kDo || c.verb == kDont;
+  const bool wanted = c.verb == kDo || c.verb == kWill;
+  std::vector<uint8_t>& state = aboutUs ? weDo_ : theyDo_;
+  const bool known = holds(aboutUs ? ours_ : theirs_, c.option);
+  if (!wanted) {
+    if (holds(state, c.option)) {
+      put(state, c.option, false);
+      appendNegotiation(aboutUs ? kWont : kDont, c.option, reply);
+    }
+    put(refused_, c.option, true);
+    return;
+  }
+  if (holds(state, c.option)) return;  // agreed already (or the answer to our own request)
+  if (known) {
+    put(state, c.option, true);
+    appendNegotiation(aboutUs ? kWill : kDo, c.option, reply);
+  } else {
+    appendNegotiation(aboutUs ? kWont : kDont, c.option, reply);
+  }
+}
+
+void Negotiation::ask(uint8_t verb, uint8_t option, std::vector<uint8_t>& out) {
+  put(verb == kWill ? weDo_ : theyDo_, option, true);
+  appendNegotiation(verb, option, out);
+}
+
+bool Negotiation::weDo(uint8_t option) const { return holds(weDo_, option); }
+bool Negotiation::theyDo(uint8_t option) const { return holds(theyDo_, option); }
+bool Negotiation::refused(uint8_t option) const { return holds(refused_, option); }
+
 void appendData(const uint8_t* data, std::size_t length, std::vector<uint8_t>& out) {
   for (std::size_t i = 0; i < length; ++i) {
     out.push_back(data[i]);

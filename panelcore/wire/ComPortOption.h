@@ -85,6 +85,30 @@ class Reader {
   std::size_t dropped_ = 0;
 };
 
+// The state of the options on one connection. Each side takes the options it knows and refuses the
+// rest; a state changes only on a request that changes it, and each change is answered once, so
+// two sides never answer each other in a loop (the rule of RFC 1143, for sides that never ask
+// for what they have refused).
+class Negotiation {
+ public:
+  // `ours`: options this side agrees to do (answers DO with WILL); `theirs`: options it agrees
+  // that the other side does (answers WILL with DO).
+  Negotiation(std::vector<uint8_t> ours, std::vector<uint8_t> theirs)
+      : ours_(std::move(ours)), theirs_(std::move(theirs)) {}
+  // Takes a WILL, WONT, DO or DONT and appends the answer, if one is due, to `reply`.
+  void handle(const Command& command, std::vector<uint8_t>& reply);
+  // Asks for an option (WILL or DO) and counts it as agreed from now on; a refusal takes it back.
+  void ask(uint8_t verb, uint8_t option, std::vector<uint8_t>& out);
+  bool weDo(uint8_t option) const;
+  bool theyDo(uint8_t option) const;
+  // True once the other side has refused an option this side asked for.
+  bool refused(uint8_t option) const;
+
+ private:
+  std::vector<uint8_t> ours_, theirs_;
+  std::vector<uint8_t> weDo_, theyDo_, refused_;
+};
+
 // Data bytes as they go on the stream (IAC doubled), appended to `out`.
 void appendData(const uint8_t* data, std::size_t length, std::vector<uint8_t>& out);
 // IAC verb option.
