@@ -12,7 +12,11 @@ panelcore::wire::ClockRecord toClockRecord(WallTime t) {
   const auto whole = floor<seconds>(ms);
   const std::time_t epochSeconds = WallClock::to_time_t(time_point_cast<WallClock::duration>(whole));
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &epochSeconds);
+#else
   localtime_r(&epochSeconds, &local);
+#endif
   // Outside the record's years the nearest end: moving only the year would give a date a year (or
   // more) away from the instant.
   if (local.tm_year + 1900 > kLastRecordYear) return {kLastRecordYear, 12, 31, 23, 59, 59, 999};

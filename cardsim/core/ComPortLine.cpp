@@ -71,7 +71,7 @@ std::unique_ptr<ComPortLine> ComPortLine::open(const std::string& portsDir, cons
   line->signature_ = makeSignature(portName);
   const telnet::MapEntry entry{host, line->listeningPort_, line->signature_};
   line->entryText_ = entry.text() + "\n";
-  const std::string path = portsDir + "/" + portName;
+  const std::string path = portsDir + sys::kPathSeparator + telnet::mapEntryFileName(portName);
   if (!sys::replaceFile(path, std::vector<uint8_t>(line->entryText_.begin(), line->entryText_.end()), error)) {
     error = "cannot write the map entry " + path + ": " + error;
     return nullptr;

@@ -3,7 +3,7 @@
 //
 // A simulated serial line reached over Telnet with the COM port option (RFC 2217) on loopback TCP.
 // The listener takes connections from this machine only and one at a time, as a COM port has one
-// user; the line's map entry (portsDir/COMn, "rfc2217://127.0.0.1:PORT#SIGNATURE") tells the
+// user; the line's map entry (portsDir/rfc2217-COMn, "rfc2217://127.0.0.1:PORT#SIGNATURE") tells the
 // library where it is and which run of the simulator it belongs to.
 #pragma once
 

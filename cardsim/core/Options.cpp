@@ -1,6 +1,6 @@
 #include "cardsim/core/Options.h"
 
-#include <arpa/inet.h>
+#include "cardsim/core/System.h"  // inet_pton
 
 #include <cerrno>
 #include <cstdio>
@@ -392,8 +392,9 @@ Serial cards:
                            replaces links and entries that an ended one left there
   --transport KIND         how the library reaches a line: pty, a pseudo-terminal behind the link
                            COMn (the default on Linux), or rfc2217, the Telnet COM port option on
-                           127.0.0.1 at a free TCP port, named in the map entry COMn, a file
-                           holding "rfc2217://127.0.0.1:PORT#SIGNATURE" (the only kind on Windows)
+                           127.0.0.1 at a free TCP port, named in the map entry rfc2217-COMn,
+                           a file holding "rfc2217://127.0.0.1:PORT#SIGNATURE" (the only kind
+                           on Windows)
   --no-pacing              answer at once; by default a card takes 10 bits a byte at its baud
                            rate to receive a frame and to send its answer
   --dump-pictures DIR      write each picture received to DIR/COMn-NUMBER.bin

@@ -32,6 +32,12 @@ class LineEnd;
 
 namespace sys {
 
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
 // A file descriptor, or a Windows SOCKET.
 using Handle = std::intptr_t;
 constexpr Handle kNoHandle = -1;

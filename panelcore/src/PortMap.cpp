@@ -17,7 +17,9 @@ namespace panelcore {
 
 namespace {
 
-std::string entryIn(const std::string& folder, int port) { return folder + "/COM" + std::to_string(port); }
+std::string mapEntryIn(const std::string& folder, int port) {
+  return folder + "/" + wire::telnet::mapEntryFileName("COM" + std::to_string(port));
+}
 
 // The map entry a file holds (one line), if it holds one.
 std::optional<std::string> mapEntryAt(const std::string& path) {
@@ -43,7 +45,7 @@ std::optional<std::string> deviceForPort(int port) {
     folder = std::string(local) + "\\panelcore\\ports";
   }
   if (!folder.empty()) {
-    if (auto entry = mapEntryAt(entryIn(folder, port))) return entry;
+    if (auto entry = mapEntryAt(mapEntryIn(folder, port))) return entry;
   }
   // The device namespace form also reaches COM10 and above.
   return "\\\\.\\COM" + std::to_string(port);
@@ -53,26 +55,17 @@ std::optional<std::string> deviceForPort(int port) {
 
 namespace {
 
-enum class Entry { None, Link, File };
+std::string linkIn(const std::string& folder, int port) { return folder + "/COM" + std::to_string(port); }
 
-Entry entryKind(const std::string& path) {
+bool isLink(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return Entry::None;
-  if (S_ISLNK(st.st_mode)) return Entry::Link;
-  return S_ISREG(st.st_mode) ? Entry::File : Entry::None;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// The link COMn, else the map entry rfc2217-COMn.
 std::optional<std::string> entryFor(const std::string& folder, int port) {
-  const std::string path = entryIn(folder, port);
-  switch (entryKind(path)) {
-    case Entry::Link:
-      return path;
-    case Entry::File:
-      return mapEntryAt(path);
-    case Entry::None:
-      break;
-  }
-  return std::nullopt;
+  if (const std::string link = linkIn(folder, port); isLink(link)) return link;
+  return mapEntryAt(mapEntryIn(folder, port));
 }
 
 }  // namespace

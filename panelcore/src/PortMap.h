@@ -6,11 +6,11 @@
 
 namespace panelcore {
 
-// The ports folder holds, for port n, an entry named "COMn": a link to a
-// device (a pseudo-terminal of cardsim on Linux), or a file holding the map
-// entry "rfc2217://127.0.0.1:PORT#SIGNATURE" of a cardsim line reached over
-// Telnet with the COM port option (see SerialPort.h). The answer is the link,
-// or the entry's text, for SerialPort::open.
+// The ports folder holds, for port n, a link named "COMn" to a device (a
+// pseudo-terminal of cardsim on Linux), or a file "rfc2217-COMn" holding the
+// map entry "rfc2217://127.0.0.1:PORT#SIGNATURE" of a cardsim line reached
+// over Telnet with the COM port option (see SerialPort.h); the link first.
+// The answer is the link, or the entry's text, for SerialPort::open.
 // On Linux, with $PANELCORE_PORTS set, that folder is the only place looked
 // at. Otherwise the folder is $XDG_RUNTIME_DIR/panelcore/ports and, when no
 // entry is there, the device is /dev/ttyS<n-1>.

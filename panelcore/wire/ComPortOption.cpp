@@ -187,6 +187,8 @@ std::optional<uint32_t> baudOf(const std::vector<uint8_t>& value) {
          static_cast<uint32_t>(value[2]) << 8 | value[3];
 }
 
+std::string mapEntryFileName(const std::string& portName) { return "rfc2217-" + portName; }
+
 std::string MapEntry::text() const { return "rfc2217://" + host + ":" + std::to_string(port) + "#" + signature; }
 
 std::optional<MapEntry> parseMapEntry(const std::string& text) {

@@ -121,6 +121,11 @@ std::vector<uint8_t> baudValue(uint32_t baud);
 // The rate in a SET-BAUDRATE value; nothing unless it has 4 bytes.
 std::optional<uint32_t> baudOf(const std::vector<uint8_t>& value);
 
+// The file of the ports folder that holds the map entry of the line `portName` ("COM1"):
+// "rfc2217-COM1". Not "COM1" itself, which Windows takes for its device of that name, whatever
+// folder and extension come with it.
+std::string mapEntryFileName(const std::string& portName);
+
 // A simulator's line as the per-user ports map names it: "rfc2217://127.0.0.1:PORT#SIGNATURE",
 // where SIGNATURE is the text the line's server gives for SIGNATURE and names that one run of it.
 struct MapEntry {

@@ -5,13 +5,16 @@
 // handler that wakes the loop through a loopback datagram, a lock file that only one process can
 // open and that goes when its holder ends, and MoveFileEx for whole-file writes. Windows has no
 // pseudo-terminals: its lines are all Telnet COM port listeners (cardsim/core/ComPortLine.h).
+// clang-format off
+#include "cardsim/core/System.h"  // winsock2.h before windows.h
 #include <windows.h>
+// clang-format on
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
 #include "cardsim/core/LineEnd.h"
-#include "cardsim/core/System.h"
 
 #ifndef SIO_UDP_CONNRESET
 #define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
@@ -229,7 +232,7 @@ bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std
     done += n;
   }
   if (h != INVALID_HANDLE_VALUE && !CloseHandle(h)) written = false;
-  if (written && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (written && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     written = false;
   }
   if (!written) {
