@@ -19,8 +19,8 @@ constexpr std::size_t kMaxQueued = 1 << 20;
 
 std::string peerText(const sockaddr_in& address) {
   const uint32_t a = ntohl(address.sin_addr.s_addr);
-  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
-         "." + std::to_string(a & 255) + ":" + std::to_string(ntohs(address.sin_port));
+  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) + "." +
+         std::to_string(a & 255) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
 // A text that names this one run of this line, so that a map entry left by a simulator that ended
@@ -130,7 +130,16 @@ void ComPortLine::dropClient(Events& events, const std::string& why) {
 
 LineEnd::Events ComPortLine::service() {
   Events events;
+  // The user's bytes and hang-up first: a user that closes the line and opens it again at once
+  // finds it free, as a COM port would be.
+  read(events);
   accept(events);
+  read(events);
+  flush();
+  return events;
+}
+
+void ComPortLine::read(Events& events) {
   while (client_ != sys::kNoHandle) {
     uint8_t buffer[4096];
     const long n = sys::receiveBytes(client_, buffer, sizeof buffer);
@@ -151,8 +160,6 @@ LineEnd::Events ComPortLine::service() {
     }
     out_.insert(out_.end(), fed.reply.begin(), fed.reply.end());
   }
-  flush();
-  return events;
 }
 
 void ComPortLine::flush() {

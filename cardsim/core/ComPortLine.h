@@ -39,6 +39,7 @@ class ComPortLine final : public LineEnd {
  private:
   ComPortLine() = default;
   void accept(Events& events);
+  void read(Events& events);
   void flush();
   void dropClient(Events& events, const std::string& why);
 

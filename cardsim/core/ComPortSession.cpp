@@ -122,7 +122,7 @@ void ComPortSession::subnegotiate(const telnet::Command& c, Fed& fed) {
       return;  // flow control suspend/resume and the server's own notifications need no answer
   }
   fed.settingsChanged |= before.baud != settings_.baud || before.dataBits != settings_.dataBits ||
-                        before.parity != settings_.parity || before.stopBits != settings_.stopBits;
+                         before.parity != settings_.parity || before.stopBits != settings_.stopBits;
 }
 
 }  // namespace cardsim

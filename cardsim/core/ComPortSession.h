@@ -41,10 +41,10 @@ class ComPortSession {
   };
   struct Fed {
     std::vector<Piece> pieces;
-    std::vector<uint8_t> reply;   // Telnet answers to send back
+    std::vector<uint8_t> reply;  // Telnet answers to send back
     bool settingsChanged = false;
-    bool purgeReceive = false;    // the client asked to drop what the line holds
-    bool purgeTransmit = false;   // ... and what is still to be sent to it
+    bool purgeReceive = false;   // the client asked to drop what the line holds
+    bool purgeTransmit = false;  // ... and what is still to be sent to it
   };
   Fed feed(const uint8_t* data, std::size_t length);
 

@@ -1,12 +1,12 @@
 #include "cardsim/core/Options.h"
 
-#include "cardsim/core/System.h"  // inet_pton
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
+
+#include "cardsim/core/System.h"  // inet_pton
 
 namespace cardsim {
 

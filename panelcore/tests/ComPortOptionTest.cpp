@@ -143,15 +143,15 @@ TEST(TelnetMapEntry, NamesOnlyALoopbackListener) {
   const std::vector<Case> cases = {
       {"rfc2217://127.0.0.1:4000#cardsim-COM1-0123abcd", true},
       {"rfc2217://127.8.9.10:65535#x", true},
-      {"rfc2217://10.0.0.1:4000#cardsim-COM1-0123abcd", false},      // another machine
+      {"rfc2217://10.0.0.1:4000#cardsim-COM1-0123abcd", false},  // another machine
       {"rfc2217://0.0.0.0:4000#s", false},
-      {"rfc2217://localhost:4000#s", false},                           // a name is looked up elsewhere
-      {"rfc2217://127.1:4000#s", false},                               // not four parts
+      {"rfc2217://localhost:4000#s", false},  // a name is looked up elsewhere
+      {"rfc2217://127.1:4000#s", false},      // not four parts
       {"rfc2217://127.0.0.256:4000#s", false},
       {"rfc2217://127.0.0.1:0#s", false},
       {"rfc2217://127.0.0.1:65536#s", false},
       {"rfc2217://127.0.0.1:40x0#s", false},
-      {"rfc2217://127.0.0.1:4000", false},                             // no signature
+      {"rfc2217://127.0.0.1:4000", false},  // no signature
       {"rfc2217://127.0.0.1:4000#", false},
       {"rfc2217://127.0.0.1:4000#two words", false},
       {"telnet://127.0.0.1:4000#s", false},

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panelcore/wire/ComPortOption.h"
 
-
 namespace panelcore::wire::telnet {
 
 namespace {

@@ -61,8 +61,8 @@ constexpr uint8_t kPurgeBoth = 3;
 constexpr std::size_t kMaxSubnegotiation = 128;
 
 struct Command {
-  uint8_t verb = 0;    // kWill, kWont, kDo, kDont or kSb (other two-byte commands are dropped)
-  uint8_t option = 0;  // the option negotiated, or the subnegotiation's option
+  uint8_t verb = 0;            // kWill, kWont, kDo, kDont or kSb (other two-byte commands are dropped)
+  uint8_t option = 0;          // the option negotiated, or the subnegotiation's option
   std::vector<uint8_t> value;  // kSb only: the bytes after the option, unescaped
 };
 

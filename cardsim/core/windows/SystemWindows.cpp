@@ -223,8 +223,8 @@ FolderLock::Result FolderLock::lock(const std::string& folder, std::string& erro
 
 bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
   const std::string temporary = path + ".new-" + std::to_string(GetCurrentProcessId());
-  const HANDLE h = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+  const HANDLE h =
+      CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   bool written = h != INVALID_HANDLE_VALUE;
   for (std::size_t done = 0; written && done < bytes.size();) {
     DWORD n = 0;
