@@ -176,11 +176,20 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"--quiet=yes", "--udp-clock", "127.0.0.1:1"}, "bad or missing value for --quiet"}));
 
 TEST(Options, PortsFolderFallsBackToTheRuntimeFolder) {
-  const auto fromRuntime = parseOptions({"--card", "COM1"}, envOf({{"XDG_RUNTIME_DIR", "/run/user/7"}}));
+#ifdef _WIN32
+  // The user's own local application data, where the library looks for the map.
+  const char* userFolder = "LOCALAPPDATA";
+  const std::string given = "C:\\Users\\seven\\AppData\\Local";
+  const std::string expected = given + "\\panelcore\\ports";
+#else
+  const char* userFolder = "XDG_RUNTIME_DIR";
+  const std::string given = "/run/user/7";
+  const std::string expected = "/run/user/7/panelcore/ports";
+#endif
+  const auto fromRuntime = parseOptions({"--card", "COM1"}, envOf({{userFolder, given}}));
   ASSERT_TRUE(fromRuntime.options);
-  EXPECT_EQ(fromRuntime.options->portsDir, "/run/user/7/panelcore/ports");
-  const auto preferred =
-      parseOptions({"--card", "COM1"}, envOf({{"XDG_RUNTIME_DIR", "/run/user/7"}, {"PANELCORE_PORTS", "/mine"}}));
+  EXPECT_EQ(fromRuntime.options->portsDir, expected);
+  const auto preferred = parseOptions({"--card", "COM1"}, envOf({{userFolder, given}, {"PANELCORE_PORTS", "/mine"}}));
   ASSERT_TRUE(preferred.options);
   EXPECT_EQ(preferred.options->portsDir, "/mine");
   const auto none = parseOptions({"--card", "COM1"}, kNoEnv);
