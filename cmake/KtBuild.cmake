@@ -140,7 +140,9 @@ endfunction()
 # (made from dist/icons/hicolor/*/apps/<name>.png), a version resource and a
 # manifest (common controls 6, per-monitor DPI awareness), and a stripped
 # image, with a test that checks them and that it imports only system DLLs and
-# the DLLS named.
+# the DLLS named. A shared library (our Panelcore.dll) gets the version
+# resource, whose description Explorer shows, and the stripped image and the
+# test, without icon or manifest.
 function(kt_program target)
   cmake_parse_arguments(ARG "CONSOLE" "DESCRIPTION;ICON" "DLLS" ${ARGN})
   # The version header (kt5200_version.h) of its --version and version resource.
@@ -148,12 +150,29 @@ function(kt_program target)
   if(NOT WIN32)
     return()
   endif()
+  get_target_property(type ${target} TYPE)
   set(KT_PROGRAM ${target})
   set(KT_DESCRIPTION "${ARG_DESCRIPTION}")
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources)
-  set(KT_MANIFEST_FILE ${out}/${target}.manifest)
-  configure_file(${CMAKE_SOURCE_DIR}/dist/windows/program.manifest.in ${KT_MANIFEST_FILE} @ONLY)
-  set(rc_depends ${KT_MANIFEST_FILE} ${KT_VERSION_HEADER})
+  set(rc_depends ${KT_VERSION_HEADER})
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(kind dll)
+    set(KT_FILE_NAME ${target}.dll)
+    set(KT_FILE_TYPE VFT_DLL)
+  else()
+    set(kind gui)
+    if(ARG_CONSOLE)
+      set(kind console)
+    else()
+      set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+    endif()
+    set(KT_FILE_NAME ${target}.exe)
+    set(KT_FILE_TYPE VFT_APP)
+    set(KT_MANIFEST_FILE ${out}/${target}.manifest)
+    configure_file(${CMAKE_SOURCE_DIR}/dist/windows/program.manifest.in ${KT_MANIFEST_FILE} @ONLY)
+    list(APPEND rc_depends ${KT_MANIFEST_FILE})
+    set(KT_MANIFEST_LINE "1 24 \"${KT_MANIFEST_FILE}\"")
+  endif()
   if(ARG_ICON)
     find_program(KT_CONVERT convert REQUIRED)
     set(KT_ICON_FILE ${out}/${target}.ico)
@@ -164,26 +183,19 @@ function(kt_program target)
     add_custom_command(OUTPUT ${KT_ICON_FILE}
       COMMAND ${KT_CONVERT} ${pngs} ${KT_ICON_FILE}
       DEPENDS ${pngs}
-      COMMENT "Icon of ${target}.exe")
+      COMMENT "Icon of ${KT_FILE_NAME}")
     list(APPEND rc_depends ${KT_ICON_FILE})
     set(KT_ICON_LINE "1 ICON \"${KT_ICON_FILE}\"")
-  endif()
-  if(NOT ARG_CONSOLE)
-    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   endif()
   configure_file(${CMAKE_SOURCE_DIR}/dist/windows/program.rc.in ${out}/${target}.rc @ONLY)
   set_source_files_properties(${out}/${target}.rc PROPERTIES OBJECT_DEPENDS "${rc_depends}")
   target_sources(${target} PRIVATE ${out}/${target}.rc)
   target_link_options(${target} PRIVATE -s)
-  # The built program as a user's machine sees it (DLLs: those it may import
+  # The built file as a user's machine sees it (DLLs: those it may import
   # besides the system's own).
-  if(ARG_CONSOLE)
-    set(kind console)
-  else()
-    set(kind gui)
-  endif()
   add_test(NAME ${target}.IsAStrippedWindowsProgramWithItsResources
-    COMMAND sh ${CMAKE_SOURCE_DIR}/dist/windows/check-program $<TARGET_FILE:${target}> ${KT_WINEPREFIX} ${kind} ${ARG_DLLS})
+    COMMAND sh ${CMAKE_SOURCE_DIR}/dist/windows/check-program $<TARGET_FILE:${target}> ${KT_WINEPREFIX} ${kind}
+      "${ARG_DESCRIPTION}" ${ARG_DLLS})
   set_tests_properties(${target}.IsAStrippedWindowsProgramWithItsResources PROPERTIES LABELS unit TIMEOUT 60)
   kt_uses_wine_prefix(${target}.IsAStrippedWindowsProgramWithItsResources)
 endfunction()

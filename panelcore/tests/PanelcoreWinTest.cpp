@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -112,7 +113,9 @@ wire::Presence presence(uint8_t lastMacByte, const char* name) {
   std::memcpy(p.mac, mac, 6);
   const uint8_t lan[4] = {198, 18, 0, lastMacByte};
   std::memcpy(p.lanIp, lan, 4);
-  std::strncpy(reinterpret_cast<char*>(p.name), name, sizeof p.name);
+  // Up to 16 bytes, the rest zero, no terminator needed (as strncpy does).
+  std::memset(p.name, 0, sizeof p.name);
+  std::memcpy(p.name, name, std::min(std::strlen(name), sizeof p.name));
   p.typeCode = 3;
   p.hour = 12;
   p.minute = 34;
@@ -147,6 +150,31 @@ TEST(PanelcoreDll, BothProgramsBindItAndEverySlotIsItsExport) {
                   reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(binder.handle()), table.entries[i].name)))
             << table.entries[i].name;
   }
+}
+
+// What Explorer shows of the loaded DLL (Properties, Details), read through
+// the version API: it names itself the stand-in, not the card maker's library.
+TEST(PanelcoreDll, VersionResourceNamesItTheStandIn) {
+  const HMODULE module = GetModuleHandleW(L"Panelcore.dll");
+  ASSERT_NE(module, nullptr);
+  wchar_t path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(module, path, MAX_PATH), 0u);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  ASSERT_GT(size, 0u) << "Panelcore.dll has no version resource";
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, info.data()));
+  const auto value = [&](const wchar_t* name) {
+    std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    void* text = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(info.data(), key.c_str(), &text, &length) || !text) return std::wstring();
+    return std::wstring(static_cast<const wchar_t*>(text));
+  };
+  EXPECT_NE(value(L"FileDescription").find(L"stand-in Panelcore.dll"), std::wstring::npos);
+  EXPECT_NE(value(L"FileDescription").find(L"not the card maker's"), std::wstring::npos);
+  EXPECT_EQ(value(L"OriginalFilename"), L"Panelcore.dll");
+  EXPECT_EQ(value(L"CompanyName"), L"KT5200 tool suite");
 }
 
 TEST(PanelcoreDll, ImportedAndBoundEntriesAreTheSameFunctions) {
