@@ -44,8 +44,8 @@ std::string kt5200Path() { return cardsim::testing::executableDir() + "/kt5200";
 // The exporter's HTTP port, from its first line.
 std::optional<int> startExporter(CardsimProcess& exporter) {
   if (!exporter.launch()) return std::nullopt;
-  const auto line = exporter.waitForMatch(std::regex("serving http://127\\.0\\.0\\.1:([0-9]+)/"),
-                                          std::chrono::milliseconds(10000));
+  const auto line =
+      exporter.waitForMatch(std::regex("serving http://127\\.0\\.0\\.1:([0-9]+)/"), std::chrono::milliseconds(10000));
   if (!line) return std::nullopt;
   std::smatch m;
   std::regex_search(*line, m, std::regex("127\\.0\\.0\\.1:([0-9]+)"));
@@ -84,8 +84,8 @@ double median(std::vector<double> v, double q = 0.5) {
 void BM_ScrapeOf4096Controllers(benchmark::State& state) {
   TestSandbox box;
   const int udp = cardsim::testing::freeUdpPort();
-  CardsimProcess exporter({"exporter", "--listen", "127.0.0.1:0", "--udp-port", std::to_string(udp)},
-                          box.environment(), kt5200Path());
+  CardsimProcess exporter({"exporter", "--listen", "127.0.0.1:0", "--udp-port", std::to_string(udp)}, box.environment(),
+                          kt5200Path());
   const std::optional<int> port = startExporter(exporter);
   if (!port) {
     state.SkipWithError(("exporter did not start: " + exporter.diagnostics()).c_str());

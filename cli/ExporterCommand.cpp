@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -154,14 +155,17 @@ int runExporter(const ExporterOptions& options) {
   uint8_t buffer[libaccess::kServerTableRecordSize] = {};
   std::vector<signbeacon::PresenceRecord> records;
   std::vector<Mac> macs;
+  ClockFreshness clocks;
   http.get("/metrics", [&](const httplib::Request&, httplib::Response& response) {
     records.clear();
     signbeacon::walkServerTable(table, buffer, records);
     macs.clear();
     for (const auto& r : records) macs.push_back(recordMac(r));
     expected.update(macs);
+    const std::vector<bool> current = clocks.update(records, std::chrono::steady_clock::now());
     ScrapeInput input;
     input.records = &records;
+    input.currentClocks = &current;
     input.counters = readCounters(table);
     input.expected = &expected;
     input.hostMinuteOfDay = hostMinuteOfDay();

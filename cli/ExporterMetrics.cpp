@@ -54,6 +54,24 @@ Mac recordMac(const signbeacon::PresenceRecord& record) {
   return mac;
 }
 
+std::vector<bool> ClockFreshness::update(const std::vector<signbeacon::PresenceRecord>& records,
+                                         std::chrono::steady_clock::time_point now) {
+  std::map<Mac, Seen> next;
+  std::vector<bool> current;
+  current.reserve(records.size());
+  for (const signbeacon::PresenceRecord& r : records) {
+    const Mac mac = recordMac(r);
+    const int minute = r[field::kHour] * 60 + r[field::kMinute];
+    Seen s{minute, now};
+    const auto it = seen_.find(mac);
+    if (it != seen_.end() && it->second.minuteOfDay == minute) s.since = it->second.since;
+    next[mac] = s;
+    current.push_back(now - s.since <= kStaleAfter);
+  }
+  seen_ = std::move(next);  // only what the table holds now is remembered
+  return current;
+}
+
 std::string escapeLabelValue(const std::string& utf8Text) {
   std::string out;
   out.reserve(utf8Text.size());
@@ -137,9 +155,11 @@ std::string exposition(const ScrapeInput& input, signbeacon::NameDecoder& names)
 
   family(out, "kt5200_controller_clock_offset_seconds", "gauge",
          "The controller's clock minus the host's local time, from the hour and minute of its latest announcement, "
-         "folded into -12 h .. +12 h; resolution one minute. Missing when the announced time is not a time of day.");
+         "folded into -12 h .. +12 h; resolution one minute. Missing when the announced time is not a time of day, "
+         "and when it has not changed for 150 s (a silent controller's old record, or a clock that stands still).");
   for (std::size_t i = 0; i < records.size(); ++i) {
     const signbeacon::PresenceRecord& r = records[i];
+    if (input.currentClocks && !(*input.currentClocks)[i]) continue;
     const std::optional<int> minutes = clockOffsetMinutes(r[field::kHour], r[field::kMinute], input.hostMinuteOfDay);
     if (!minutes) continue;
     out += "kt5200_controller_clock_offset_seconds{";

@@ -6,7 +6,9 @@
 // library gives them), the expected controllers and the host's time of day.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,8 +30,31 @@ struct TableCounters {
   bool running = false;
 };
 
+// Which announced clocks are current. The table keeps a silent controller's
+// last record for its whole life cycle, and the time in it stands still while
+// the host's goes on; a clock read from it would drift a minute a minute and
+// look wrong when it is only old. A controller's announced minute changes every
+// minute while it announces, so one that has not changed for longer than
+// kStaleAfter of the host's time is no current reading (a silent controller, or
+// a clock that stands still) and gets no offset.
+class ClockFreshness {
+ public:
+  static constexpr std::chrono::seconds kStaleAfter{150};
+  // One walk at the host's steady time `now`; returns, by record, whether its clock is current.
+  std::vector<bool> update(const std::vector<signbeacon::PresenceRecord>& records,
+                           std::chrono::steady_clock::time_point now);
+
+ private:
+  struct Seen {
+    int minuteOfDay;
+    std::chrono::steady_clock::time_point since;  // when it took this value
+  };
+  std::map<Mac, Seen> seen_;
+};
+
 struct ScrapeInput {
   const std::vector<signbeacon::PresenceRecord>* records = nullptr;  // one walk
+  const std::vector<bool>* currentClocks = nullptr;                  // by record (ClockFreshness); null: all current
   std::optional<TableCounters> counters;
   const ExpectedControllers* expected = nullptr;
   int hostMinuteOfDay = 0;  // the host's local time, 0 .. 1439

@@ -322,6 +322,44 @@ TEST(ExporterPage, ClockOffsetIsFoldedIntoTwelveHoursEitherWay) {
       << text;
 }
 
+TEST(ExporterPage, AClockThatHasStoodStillForLongerThanItsMinuteGetsNoOffset) {
+  using std::chrono::seconds;
+  kt5200::ClockFreshness clocks;
+  const auto t0 = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+  const PresenceRecord ticking0 = record(1, "Ticking", 10, 20), silent = record(2, "Silent", 10, 20);
+  struct Step {
+    seconds at;
+    PresenceRecord first;
+    std::vector<bool> current;
+  };
+  const std::vector<Step> steps = {
+      {seconds(0), ticking0, {true, true}},
+      {seconds(60), record(1, "Ticking", 10, 21), {true, true}},
+      {seconds(150), record(1, "Ticking", 10, 22), {true, true}},   // silent's exactly at the limit
+      {seconds(151), record(1, "Ticking", 10, 22), {true, false}},  // past it: an old record
+      {seconds(200), record(1, "Ticking", 10, 23), {true, false}},
+  };
+  for (const Step& step : steps) {
+    const std::vector<PresenceRecord> records = {step.first, silent};
+    EXPECT_EQ(clocks.update(records, t0 + step.at), step.current) << step.at.count() << " s";
+  }
+  // The page leaves the old one's offset out and keeps the current one's.
+  const std::vector<PresenceRecord> records = {record(1, "Ticking", 10, 24), silent};
+  const std::vector<bool> current = clocks.update(records, t0 + seconds(260));
+  signbeacon::NameDecoder names("windows-1252");
+  kt5200::ScrapeInput input;
+  input.records = &records;
+  input.currentClocks = &current;
+  input.hostMinuteOfDay = 10 * 60 + 24;
+  const std::string text = kt5200::exposition(input, names);
+  EXPECT_NE(text.find("kt5200_controller_clock_offset_seconds{mac=\"02-4B-00-00-00-01\"} 0\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("kt5200_controller_clock_offset_seconds{mac=\"02-4B-00-00-00-02\"}"), std::string::npos) << text;
+  // A controller that leaves the table and comes back starts afresh.
+  EXPECT_EQ(clocks.update({ticking0}, t0 + seconds(300)), std::vector<bool>{true});
+  EXPECT_EQ(clocks.update({ticking0, silent}, t0 + seconds(301)), (std::vector<bool>{true, true}));
+}
+
 TEST(ExporterRoster, GoodLinesAreReadAndTheFirstBadLineIsNamed) {
   struct Case {
     const char* what;
