@@ -210,8 +210,8 @@ void TFormMain::syncSerial() {
 
 void TFormMain::syncNetwork() {
   if (!ckNet->isChecked()) return;
-  // While the conversion error of an earlier expiry is still open, expiries that
-  // come through its modal loop skip this path: one box, however long it stays.
+  // While the conversion error of an earlier expiry is waiting or open,
+  // expiries skip this path: one box, however long it stays.
   if (errorBoxOpen_) return;
   QString portText;
   const PathOutcome outcome = syncNetworkPath(access_.entries(), adapters_, [&]() -> std::optional<int32_t> {
@@ -222,6 +222,16 @@ void TFormMain::syncNetwork() {
     return udpPort;
   });
   if (outcome.result != PathResult::BadPortText) return;
+  // The box opens once this tick's handler has returned. Opened here, its
+  // modal loop would run inside the handler, and the timer does not deliver
+  // a tick again while its own handler runs: the countdown and both paths
+  // would stop for as long as the box stayed open.
+  errorBoxOpen_ = true;
+  QMetaObject::invokeMethod(
+      this, [this, portText] { showConversionError(portText); }, Qt::QueuedConnection);
+}
+
+void TFormMain::showConversionError(const QString& portText) {
   struct BoxOpen {
     bool& flag;
     explicit BoxOpen(bool& f) : flag(f) { flag = true; }

@@ -42,6 +42,7 @@ class TFormMain : public QWidget {
 
   bool firstTick() const { return schedule_.firstTick; }
   int32_t countdown() const { return schedule_.countdown; }
+  // The conversion error box is waiting to open or open.
   bool errorBoxOpen() const { return errorBoxOpen_; }
 
   // Controls, named as their object names.
@@ -81,6 +82,7 @@ class TFormMain : public QWidget {
   void buildControls();
   void syncSerial();
   void syncNetwork();
+  void showConversionError(const QString& portText);
 
   libaccess::ControllerAccess& access_;
   platform::Dialogs& dialogs_;

@@ -13,4 +13,24 @@ void ManualTickSource::setInterval(int intervalMs) {
   interval_ = intervalMs;
 }
 
+bool ManualTickSource::fire() {
+  if (!active_ || inHandler_) {
+    ++ticksDropped;
+    return false;
+  }
+  struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running(inHandler_);
+  emit tick();
+  return true;
+}
+
+int ManualTickSource::fire(int count) {
+  int delivered = 0;
+  for (int i = 0; i < count; ++i) delivered += fire() ? 1 : 0;
+  return delivered;
+}
+
 }  // namespace timecast::testing

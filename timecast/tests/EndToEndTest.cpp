@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <regex>
@@ -118,6 +119,55 @@ class TestTimecastEndToEnd : public QObject {
     QVERIFY2(line.has_value(), sim.diagnostics().c_str());
     QVERIFY2(std::abs(offsetOf(*line)) < 1000.0, line->c_str());
     QVERIFY(rig.dialogs.boxes.isEmpty());
+  }
+
+  void serialPathKeepsSyncingWhileTheConversionErrorIsOpen() {
+    // "Network" ticked with an empty port text (over the loopback adapter
+    // only: the conversion fails before anything is sent): the first expiry
+    // opens the conversion error box. Nobody answers it for a while; the real
+    // timer's ticks go on through its modal loop.
+    InProcess rig;
+    rig.dialogs.stayOpen = true;
+    CardsimProcess sim({"--ports", rig.box.portsDir(), "--card", "COM6:address=0,baud=38400", "--no-pacing"});
+    QVERIFY2(sim.start(), sim.diagnostics().c_str());
+    rig.open();
+    QCOMPARE(rig.dialogs.exitRequests, 0);
+    rig.find<QCheckBox>("ckSerial")->setChecked(true);
+    rig.find<QCheckBox>("ckNet")->setChecked(true);
+    rig.find<QLineEdit>("edUDPPort")->clear();
+    QComboBox* period = rig.find<QComboBox>("cbPeriod");
+
+    struct Seen {
+      bool ran = false;
+      int32_t countdownAtOpen = 0;
+      int32_t countdownLater = 0;
+      bool syncedWhileOpen = false;
+      int boxesWhileOpen = 0;
+    } seen;
+    rig.dialogs.whileOpen = [&](const platform::testing::RecordingDialogs::Box&) {
+      // Runs inside the box's own event loop, once it is open.
+      QTimer::singleShot(0, [&] {
+        seen.countdownAtOpen = rig.window->countdown();
+        QDeadlineTimer deadline(kGenerous.count());
+        while (rig.window->countdown() > seen.countdownAtOpen - 2 && !deadline.hasExpired()) QTest::qWait(10);
+        seen.countdownLater = rig.window->countdown();
+        // An expiry while the box is open: picking a period makes the next tick
+        // one (standing in for the end of a period that nobody waits out here).
+        const std::size_t before = sim.lineCount();
+        emit period->activated(period->currentIndex());
+        seen.syncedWhileOpen = awaitLine(sim, "clock COM6", before).has_value();
+        seen.boxesWhileOpen = rig.dialogs.openNow();
+        seen.ran = true;
+        rig.dialogs.answer();
+      });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seen.ran, 3 * kGenerous.count());
+    QVERIFY2(seen.countdownLater <= seen.countdownAtOpen - 2, "the countdown stopped while the box was open");
+    QVERIFY2(seen.syncedWhileOpen, sim.diagnostics().c_str());
+    QCOMPARE(seen.boxesWhileOpen, 1);
+    QCOMPARE(rig.dialogs.boxes.size(), 1);
+    QCOMPARE(rig.dialogs.openNow(), 0);
+    QCOMPARE(sim.countLines("clock COM6"), std::size_t{2});
   }
 
   void serialPathToAMissingCardIsSilentAndTheNetworkPathStillRuns() {

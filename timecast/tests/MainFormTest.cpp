@@ -76,15 +76,23 @@ struct Rig {
   QComboBox* cb(const char* name) { return find<QComboBox>(name); }
   QLineEdit* port() { return find<QLineEdit>("edUDPPort"); }
 
+  // Fires count ticks; after each, the calls it queued run, as the event loop
+  // runs them between two ticks of the real timer.
+  void tick(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      ticks.fire();
+      QCoreApplication::sendPostedEvents();
+    }
+  }
   // Binds, and handles the first tick: the next tick is the first expiry.
   void start() {
     window.FormShow();
-    ticks.fire();
+    tick();
   }
   // Makes the next tick an expiry (as picking the current period does) and fires it.
   void expireNow() {
     window.cbPeriodChange();
-    ticks.fire();
+    tick();
   }
   int syncsSeen() const { return px.count("PX_ComInitial"); }
 };
@@ -208,16 +216,16 @@ class TestMainForm : public QObject {
 
     rig.ck("ckSerial")->setChecked(true);
     rig.window.FormShow();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.ticks.intervalsSet, (QList<int>{10, 1000}));
     QVERIFY(!rig.window.firstTick());
     QCOMPARE(rig.window.countdown(), 1);
     QCOMPARE(rig.syncsSeen(), 0);  // no sync on the first tick
 
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.syncsSeen(), 1);  // the second tick syncs
     QCOMPARE(rig.window.countdown(), 3600);
-    rig.ticks.fire(5);
+    rig.tick(5);
     QCOMPARE(rig.ticks.intervalsSet, (QList<int>{10, 1000}));  // 1000 ms for good
   }
 
@@ -255,12 +263,12 @@ class TestMainForm : public QObject {
     rig.ck("ckSerial")->setChecked(true);
     rig.cb("cbPeriod")->setCurrentIndex(index);
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.syncsSeen(), 1);
     for (int round = 2; round <= 3; ++round) {
-      rig.ticks.fire(seconds - 1);
+      rig.tick(seconds - 1);
       QCOMPARE(rig.syncsSeen(), round - 1);
-      rig.ticks.fire();
+      rig.tick();
       QCOMPARE(rig.syncsSeen(), round);
     }
   }
@@ -278,19 +286,19 @@ class TestMainForm : public QObject {
     Rig rig;
     rig.ck("ckSerial")->setChecked(true);
     rig.start();
-    rig.ticks.fire(100);  // first sync, then well into the hour
+    rig.tick(100);  // first sync, then well into the hour
     QCOMPARE(rig.syncsSeen(), 1);
 
     QComboBox* period = rig.cb("cbPeriod");
     period->setCurrentIndex(picked);
     emit period->activated(picked);  // what the list emits when the operator picks
     QCOMPARE(rig.syncsSeen(), 1);    // nothing until the next tick
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.syncsSeen(), 2);
     QCOMPARE(rig.window.countdown(), seconds);  // the new period is loaded only now
-    rig.ticks.fire(seconds - 1);
+    rig.tick(seconds - 1);
     QCOMPARE(rig.syncsSeen(), 2);
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.syncsSeen(), 3);
   }
 
@@ -298,12 +306,12 @@ class TestMainForm : public QObject {
     Rig rig;
     rig.window.show();
     rig.ck("ckSerial")->setChecked(true);
-    rig.ticks.fire(2);
+    rig.tick(2);
     QCOMPARE(rig.syncsSeen(), 1);
-    rig.ticks.fire(10);
+    rig.tick(10);
     QTest::keyClick(rig.cb("cbPeriod"), Qt::Key_Up);  // "1小时" -> "30分钟"
     QCOMPARE(rig.cb("cbPeriod")->currentIndex(), 2);
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.syncsSeen(), 2);
     QCOMPARE(rig.window.countdown(), 1800);
   }
@@ -312,9 +320,9 @@ class TestMainForm : public QObject {
     Rig rig;
     rig.ck("ckSerial")->setChecked(true);
     rig.start();
-    rig.ticks.fire(10);
+    rig.tick(10);
     rig.cb("cbPeriod")->setCurrentIndex(0);
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.syncsSeen(), 1);
   }
 
@@ -322,9 +330,9 @@ class TestMainForm : public QObject {
     Rig rig;
     rig.cb("cbPeriod")->setCurrentIndex(0);
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.window.countdown(), 300);  // an expiry happened
-    rig.ticks.fire(300);
+    rig.tick(300);
     QCOMPARE(rig.window.countdown(), 300);
     QVERIFY(rig.px.calls.empty());
     QCOMPARE(rig.adapterReads, 0);
@@ -339,13 +347,13 @@ class TestMainForm : public QObject {
     rig.px.setDefault("PX_ComInitial", 1);  // and every serial open fails
     rig.cb("cbPeriod")->setCurrentIndex(0);
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.syncsSeen(), 1);
     QCOMPARE(rig.dialogs.boxes.size(), 1);
     QCOMPARE(rig.window.countdown(), 300);
-    rig.ticks.fire(299);
+    rig.tick(299);
     QCOMPARE(rig.syncsSeen(), 1);
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.syncsSeen(), 2);
     QCOMPARE(rig.dialogs.boxes.size(), 2);
   }
@@ -359,7 +367,7 @@ class TestMainForm : public QObject {
     QCOMPARE(rig.px.bindCalls, 1);
     QCOMPARE(rig.dialogs.exitRequests, 1);
     QVERIFY(rig.dialogs.boxes.isEmpty());
-    rig.ticks.fire(3);  // ticks that arrive before the exit call nothing
+    rig.tick(3);  // ticks that arrive before the exit call nothing
     QVERIFY(rig.px.calls.empty());
   }
 
@@ -370,7 +378,7 @@ class TestMainForm : public QObject {
     rig.window.show();
     QCOMPARE(rig.px.bindCalls, 1);
     QCOMPARE(rig.dialogs.exitRequests, 0);
-    rig.ticks.fire(2);
+    rig.tick(2);
     QCOMPARE(rig.syncsSeen(), 1);
   }
 
@@ -397,7 +405,7 @@ class TestMainForm : public QObject {
     rig.cb("cbPort")->setCurrentIndex(portIndex);
     rig.cb("cbBaud")->setCurrentIndex(baudIndex);
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.px.ops(), (Ops{"PX_ComInitial", "PX_SetClock", "PX_Close"}));
     QCOMPARE(rig.px.calls[0].args, (Args{11, port, baud, 0, 1, 255}));
     QCOMPARE(rig.px.calls[1].args, Args{11});
@@ -411,7 +419,7 @@ class TestMainForm : public QObject {
     rig.ck("ckNet")->setChecked(true);
     rig.px.script("PX_ComInitial", {7});
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.px.ops(), (Ops{"PX_ComInitial", "PX_NetInitial", "PX_SetClock", "PX_Close"}));
     QVERIFY(rig.dialogs.boxes.isEmpty());
   }
@@ -421,7 +429,7 @@ class TestMainForm : public QObject {
     rig.ck("ckNet")->setChecked(true);
     rig.px.script("PX_NetInitial", {-1});
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.px.ops(), Ops{"PX_NetInitial"});
     rig.expireNow();  // not retried before the next expiry, and then as usual
     QCOMPARE(rig.px.ops(), (Ops{"PX_NetInitial", "PX_NetInitial", "PX_SetClock", "PX_Close"}));
@@ -437,7 +445,7 @@ class TestMainForm : public QObject {
       if (c.op == "PX_NetInitial") readsAtNetOpen = rig.adapterReads;
     };
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.px.ops(),
              (Ops{"PX_ComInitial", "PX_SetClock", "PX_Close", "PX_NetInitial", "PX_SetClock", "PX_Close"}));
     QCOMPARE(readsAtNetOpen, 1);
@@ -467,7 +475,7 @@ class TestMainForm : public QObject {
     rig.ck("ckNet")->setChecked(true);
     rig.port()->setText(portText);
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.px.ops(), (Ops{"PX_NetInitial", "PX_SetClock", "PX_Close"}));
     QCOMPARE(rig.px.calls[0].args, (Args{11, 0, 1, port}));
     QCOMPARE(rig.px.calls[0].texts, (std::vector<std::string>{"", address.toStdString()}));
@@ -488,7 +496,7 @@ class TestMainForm : public QObject {
     rig.ck("ckNet")->setChecked(true);
     rig.port()->clear();
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     rig.expireNow();
     QCOMPARE(rig.adapterReads, 2);  // read afresh at every sync
     QVERIFY(rig.px.calls.empty());
@@ -499,7 +507,7 @@ class TestMainForm : public QObject {
     Rig rig;
     rig.ck("ckSerial")->setChecked(true);
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.px.calls.back().op, std::string("PX_Close"));
     rig.px.clearCalls();
 
@@ -509,7 +517,7 @@ class TestMainForm : public QObject {
     rig.ck("ckNet")->setChecked(true);
     rig.port()->setText(QStringLiteral("1234"));
     rig.adapters = {true, {ethernet("10.0.5.7", "255.255.0.0")}};
-    rig.ticks.fire(5);
+    rig.tick(5);
     QVERIFY(rig.px.calls.empty());
 
     rig.expireNow();
@@ -533,7 +541,7 @@ class TestMainForm : public QObject {
     Ops opsWhileOpen;
     rig.dialogs.whileOpen = [&](const platform::testing::RecordingDialogs::Box&) { opsWhileOpen = rig.px.ops(); };
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.dialogs.boxes.size(), 1);
     QVERIFY(rig.dialogs.boxes[0].exception);
     QCOMPARE(rig.dialogs.boxes[0].text, QStringLiteral("'' is not a valid integer value"));
@@ -561,7 +569,7 @@ class TestMainForm : public QObject {
     rig.port()->setMaxLength(32767);
     rig.port()->setText(text);  // bypasses the typing filter
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(rig.dialogs.boxes.size(), 1);
     QVERIFY(rig.dialogs.boxes[0].text.contains(QStringLiteral("is not a valid integer value")));
     QVERIFY(rig.px.calls.empty());
@@ -573,24 +581,50 @@ class TestMainForm : public QObject {
     rig.ck("ckNet")->setChecked(true);
     rig.port()->clear();
     int opened = 0;
+    int countdownInBox = 0;
     rig.dialogs.whileOpen = [&](const platform::testing::RecordingDialogs::Box&) {
       if (++opened > 1) return;  // a nested box: counted, answered at once
       QVERIFY(rig.window.errorBoxOpen());
+      // The box opens after the tick's handler has returned, so the timer
+      // goes on delivering ticks through the box's modal loop.
+      QVERIFY(!rig.ticks.inHandler());
+      rig.tick(5);
+      countdownInBox = rig.window.countdown();
       // Expiries that the box's modal loop delivers while it is open.
       for (int i = 0; i < 3; ++i) rig.expireNow();
     };
     rig.start();
-    rig.ticks.fire();
+    rig.tick();
     QCOMPARE(opened, 1);
+    QCOMPARE(rig.ticks.ticksDropped, 0);
+    QCOMPARE(countdownInBox, 3600 - 5);
     QCOMPARE(rig.dialogs.boxes.size(), 1);
     QCOMPARE(rig.syncsSeen(), 4);  // the serial path ran at each of the four expiries
     QCOMPARE(rig.px.count("PX_Close"), 4);
     QCOMPARE(rig.px.count("PX_NetInitial"), 0);
+    QCOMPARE(rig.adapterReads, 1);  // the network path waits for the box to close
     QVERIFY(!rig.window.errorBoxOpen());
 
     rig.dialogs.whileOpen = nullptr;
     rig.expireNow();  // once closed, the next expiry shows it again
     QCOMPARE(rig.dialogs.boxes.size(), 2);
+  }
+
+  void errorBoxWaitingToOpenKeepsItsOneBox() {
+    // Two expiries before the event loop gets to the queued box: still one box.
+    Rig rig;
+    rig.ck("ckNet")->setChecked(true);
+    rig.port()->clear();
+    rig.start();
+    rig.ticks.fire();
+    QVERIFY(rig.dialogs.boxes.isEmpty());  // waiting for the handler to return
+    QVERIFY(rig.window.errorBoxOpen());
+    rig.window.cbPeriodChange();
+    rig.ticks.fire();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rig.dialogs.boxes.size(), 1);
+    QCOMPARE(rig.adapterReads, 1);
+    QVERIFY(!rig.window.errorBoxOpen());
   }
 
   void realErrorBoxStaysSingleWhileExpiriesRunInItsLoop() {
@@ -621,17 +655,21 @@ class TestMainForm : public QObject {
       for (QMessageBox* box : open) box->done(QMessageBox::Ok);
     });
     // Three expiries delivered by the open box's modal loop.
+    int delivered = 0;
     QTimer::singleShot(20, [&] {
       mostOpen = std::max(mostOpen, static_cast<int>(openBoxes().size()));
       closer.start();  // also closes any box these expiries might stack on top
       for (int i = 0; i < 3; ++i) {
         window.cbPeriodChange();
-        ticks.fire();
+        delivered += ticks.fire() ? 1 : 0;
       }
     });
-    ticks.fire();  // the expiry that opens the box; returns once it is closed
+    ticks.fire();  // the expiry that queues the box
+    QVERIFY(openBoxes().isEmpty());
+    QCoreApplication::sendPostedEvents();  // opens it; returns once it is closed
     closer.stop();
     QCOMPARE(mostOpen, 1);
+    QCOMPARE(delivered, 3);
     QCOMPARE(px.count("PX_ComInitial"), 4);
     QCOMPARE(px.count("PX_NetInitial"), 0);
     QVERIFY(openBoxes().isEmpty());
@@ -665,7 +703,7 @@ class TestMainForm : public QObject {
     QVERIFY(sizes.contains(QSize(16, 16)));
     QVERIFY(!rig.tray.icon.pixmap(16, 16).toImage().isNull());
 
-    rig.ticks.fire(2);  // the schedule goes on behind the icon
+    rig.tick(2);  // the schedule goes on behind the icon
     QCOMPARE(rig.syncsSeen(), 1);
   }
 
@@ -717,7 +755,7 @@ class TestMainForm : public QObject {
       QVERIFY(rig.window.isMinimized());
     }
     QCOMPARE(rig.tray.addCalls, 0);
-    rig.ticks.fire(2);
+    rig.tick(2);
     QCOMPARE(rig.syncsSeen(), 1);
   }
 

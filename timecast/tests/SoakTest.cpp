@@ -2,7 +2,8 @@
 // day of one-second ticks in well under a minute), the serial path on the
 // recorded library, the network path over the loopback adapter only, and an
 // empty port text, so the first expiry opens the conversion error box and
-// nobody ever answers it. Every later expiry runs inside that box's modal loop.
+// nobody ever answers it. Every later expiry runs inside that box's modal loop
+// (the box opens after the tick's handler has returned, so the timer goes on).
 //
 // Memory is read as the live heap (mallinfo2) and the resident set at the end
 // of every simulated hour; it stays flat from the first to the last hour.
@@ -81,12 +82,14 @@ class TestTimecastSoak : public QObject {
 
     int open = 0, mostOpen = 0, ticksFired = 0;
     std::vector<Memory> hourly;
-    // Counted before it is fired: the tick that opens the box is still running
-    // while the ticks after it are delivered by the box's loop.
+    // Counted before it is fired: the box opens after the expiry that queued it,
+    // and the ticks after it are delivered by the box's loop.
+    bool dropped = false;  // a tick the timer would not have delivered
     auto tickUntil = [&](int total) {
-      while (ticksFired < total) {
+      while (ticksFired < total && !dropped) {
         ++ticksFired;
-        ticks.fire();
+        if (!ticks.fire()) dropped = true;
+        QCoreApplication::sendPostedEvents();  // what the event loop runs between two ticks
         if (static_cast<int>(hourly.size()) < ticksFired / kTicksPerHour) {
           px.clearCalls();
           hourly.push_back(memoryNow());
@@ -106,6 +109,7 @@ class TestTimecastSoak : public QObject {
     ticks.fire();  // the first tick arms the schedule; the day starts with the next one
     tickUntil(kHours * kTicksPerHour);
 
+    QVERIFY2(!dropped, "a tick fell due while the tick that opened the box was still running");
     QCOMPARE(ticksFired, kHours * kTicksPerHour);
     QCOMPARE(syncs, (kHours * kTicksPerHour + kPeriodTicks - 1) / kPeriodTicks);  // 288
     QCOMPARE(closes, syncs);
