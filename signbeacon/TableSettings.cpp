@@ -11,6 +11,9 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "platform/Dialogs.h"
@@ -139,8 +142,49 @@ SettingsFactory nativeSettingsFactory() {
 #endif
 }
 
+QString refusedSettingsFile(const QString& filePath) {
+  const QFileInfo info(filePath);
+  if (info.isSymLink() && !info.exists()) return QStringLiteral("a link to nothing");
+  if (!info.exists()) {
+    // Absent: it is made in its folder, which must be a folder of this user
+    // (or not there yet, and then made too).
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists()) return {};
+    if (!folder.isDir()) return QStringLiteral("in a place that is not a folder");
+#ifndef Q_OS_WIN
+    if (folder.ownerId() != static_cast<uint>(::geteuid())) return QStringLiteral("in a folder of another user");
+#endif
+    return {};
+  }
+  if (info.isFile()) return {};  // a regular file, or a link to one
+  const QString through = info.isSymLink() ? QStringLiteral("a link to ") : QString();
+  if (info.isDir()) return through + QStringLiteral("a folder");
+#ifndef Q_OS_WIN
+  struct stat st {};
+  if (::stat(QFile::encodeName(filePath).constData(), &st) == 0) {
+    if (S_ISFIFO(st.st_mode)) return through + QStringLiteral("a FIFO");
+    if (S_ISSOCK(st.st_mode)) return through + QStringLiteral("a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return through + QStringLiteral("a device");
+  }
+#endif
+  return through + QStringLiteral("no regular file");
+}
+
 SettingsFactory fileSettingsFactory(const QString& filePath) {
-  return [filePath] {
+  return [filePath]() -> std::unique_ptr<QSettings> {
+    // Looked at before QSettings opens it: opening a FIFO for reading waits for
+    // a writer, and a save renames its new file over whatever the path (or
+    // the link's target) names, a device included.
+    if (const QString refused = refusedSettingsFile(filePath); !refused.isEmpty()) {
+      std::fputs(QStringLiteral("SignBeacon: the settings file \"%1\" is %2, not a regular file; it is "
+                                "neither read nor written, and the default settings apply.\n")
+                     .arg(filePath, refused)
+                     .toLocal8Bit()
+                     .constData(),
+                 stderr);
+      std::fflush(stderr);
+      return nullptr;
+    }
     setAsideOversizedSettings(filePath);
     return std::make_unique<QSettings>(filePath, storedTextFormat());
   };
@@ -210,6 +254,11 @@ bool writable(QSettings& store) {
 TableSettings LoadTableSettings(const SettingsFactory& settings) {
   const std::unique_ptr<QSettings> store = settings();
   TableSettings result;
+  if (!store) {
+    result.udpPort = settingsTextToValue(QLatin1String(kUdpPortDefault));
+    result.lifeMinutes = settingsTextToValue(QLatin1String(kLifeCycleDefault));
+    return result;
+  }
   result.udpPort = readValue(*store, kUdpPortName, kUdpPortDefault);
   result.lifeMinutes = readValue(*store, kLifeCycleName, kLifeCycleDefault);
   createStore(*store);
@@ -225,7 +274,7 @@ bool SaveTableSettings(const SettingsFactory& settings, platform::Dialogs& dialo
   const std::unique_ptr<QSettings> store = settings();
   const std::pair<const char*, uint16_t> values[] = {{kUdpPortName, udpPort}, {kLifeCycleName, lifeMinutes}};
   for (const auto& [name, value] : values) {
-    bool written = writable(*store);
+    bool written = store && writable(*store);
     if (written) {
       // One value per name whatever its case, as in the registry.
       for (const QString& key : store->childKeys())

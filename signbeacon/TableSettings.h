@@ -25,7 +25,8 @@ inline constexpr char kLifeCycleName[] = "LifeCycle";
 inline constexpr char kUdpPortDefault[] = "30000";
 inline constexpr char kLifeCycleDefault[] = "35";
 
-// Makes the settings store; every QSettings of the program comes from one of these.
+// Makes the settings store; every QSettings of the program comes from one of
+// these. Null when the store may not be used (see fileSettingsFactory).
 using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
 
 // The user's store: on Windows the registry (QSettings NativeFormat, UserScope,
@@ -33,8 +34,15 @@ using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
 // $XDG_CONFIG_HOME/Orvane/ServerTable.conf as fileSettingsFactory makes it.
 SettingsFactory nativeSettingsFactory();
 // A store in one file (tests, other folders), in storedTextFormat(). A file
-// larger than kLargestSettingsFile is set aside before it is opened.
+// larger than kLargestSettingsFile is set aside before it is opened. Only a
+// regular file (or a link to one) is opened, or an absent one in a folder of
+// this user: for anything else (a FIFO, a device, a socket, a folder, a link
+// to nothing) the factory gives no store (null), stderr says so, the defaults
+// apply and a save fails as a failed write does; nothing at the path is touched.
 SettingsFactory fileSettingsFactory(const QString& filePath);
+// Why the settings file at filePath is neither read nor written ("a FIFO",
+// "a link to a device", ...); empty when it may be.
+QString refusedSettingsFile(const QString& filePath);
 
 // The settings file's format: "[General]" and "name=text" lines, each text
 // kept as it stands (no lists, no trimming, no quoting), so that it goes

@@ -1,6 +1,8 @@
 // SignBeacon started as a user would: a copy of the real program in a folder
 // beside a controller library (or none), with its own runtime and settings
 // folders.
+#include <sys/stat.h>
+
 #include <QtTest>
 
 #include "ProcessSandbox.h"
@@ -134,6 +136,25 @@ class ProcessTest : public QObject {
     stop(*p);
     const QString err = QString::fromLocal8Bit(p->readAllStandardError());
     QVERIFY2(err.contains(QStringLiteral("set aside as")) && err.contains(aside[0]), qPrintable(err));
+  }
+
+  void fifoAtTheSettingsFileDoesNotHoldUpTheStart() {
+    // Opened for reading, a FIFO waits for a writer: the program would hang
+    // holding the single-instance lock, and every later start would give way to it.
+    Sandbox box(QStringLiteral(KT_RECORDING_LIBRARY_DIR));
+    QVERIFY(box.ready());
+    QVERIFY(QDir().mkpath(QFileInfo(box.settingsFile()).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(box.settingsFile()).constData(), 0600), 0);
+    auto p = box.start();
+    QTRY_VERIFY_WITH_TIMEOUT(box.callsOf(p->processId()).contains(QStringLiteral("PX_ServerTableInitial 30000 35")),
+                             kDeadline);
+    QCOMPARE(p->state(), QProcess::Running);
+    stop(*p);
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(box.settingsFile()).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    QVERIFY2(err.contains(box.settingsFile()) && err.contains(QStringLiteral("is a FIFO")), qPrintable(err));
   }
 
   void followsANotificationAreaThatComesAndGoes() {

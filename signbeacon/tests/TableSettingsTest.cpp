@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,7 +15,13 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/Dialogs.h"
 #include "platform/testing/RecordingDialogs.h"
@@ -107,6 +116,69 @@ QStringList filesLike(const QString& folder, const QString& prefix) {
   return QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
 }
 
+// Keeps a test of code that might wait at a FIFO from hanging: if a reader
+// still waits there after a generous while, the write end is opened and closed
+// again (the reader then sees an empty file), and hadToUnblock() tells of it.
+class FifoWatchdog {
+ public:
+  explicit FifoWatchdog(const QString& fifo) : fifo_(QFile::encodeName(fifo)) {
+    thread_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (done_cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) return;
+      while (!done_) {
+        const int fd = ::open(fifo_.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          fired_ = true;
+          ::close(fd);
+        }
+        done_cv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; });
+      }
+    });
+  }
+  ~FifoWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    thread_.join();
+  }
+  bool hadToUnblock() const { return fired_; }
+
+ private:
+  QByteArray fifo_;
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+// What a folder holds: each name with the kind of thing it is (links not followed).
+QMap<QString, mode_t> folderKinds(const QString& folder) {
+  QMap<QString, mode_t> kinds;
+  for (const QString& name :
+       QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &st) == 0)
+      kinds.insert(name, st.st_mode & S_IFMT);
+  }
+  return kinds;
+}
+
+bool makeSocket(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  if (name.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);  // the socket file stays
+  return bound;
+}
+
 }  // namespace
 
 class TableSettingsTest : public QObject {
@@ -179,13 +251,13 @@ class TableSettingsTest : public QObject {
     QTest::newRow("port above 65535") << QByteArray("[General]\nUDPPort=70000\n") << 4464 << 35;
     QTest::newRow("life cycle above the dialog range") << QByteArray("[General]\nLifeCycle=100\n") << 30000 << 100;
     QTest::newRow("both stored") << QByteArray("[General]\nUDPPort=2008\nLifeCycle=10\n") << 2008 << 10;
-    QTest::newRow("a list's text is read as it stands") << QByteArray("[General]\nUDPPort=1, 2\nLifeCycle=7\n") << 1 << 7;
+    QTest::newRow("a list's text is read as it stands")
+        << QByteArray("[General]\nUDPPort=1, 2\nLifeCycle=7\n") << 1 << 7;
     QTest::newRow("a comma ends the digits") << QByteArray("[General]\nUDPPort=12,34\n") << 12 << 35;
     QTest::newRow("blanks only are a text that gives zero") << QByteArray("[General]\nUDPPort=   \n") << 0 << 35;
     QTest::newRow("names in lower case are found") << QByteArray("[General]\nudpport=5\nlifecycle=7\n") << 5 << 7;
     QTest::newRow("names in upper case are found") << QByteArray("[General]\nUDPPORT=6\nLIFECYCLE=8\n") << 6 << 8;
-    QTest::newRow("the exact name before another case")
-        << QByteArray("[General]\nudpport=5\nUDPPort=9\n") << 9 << 35;
+    QTest::newRow("the exact name before another case") << QByteArray("[General]\nudpport=5\nUDPPort=9\n") << 9 << 35;
     QTest::newRow("blanks around the equals sign") << QByteArray("[General]\nUDPPort = 2008\n") << 2008 << 35;
     QTest::newRow("a quoted text begins with no digit") << QByteArray("[General]\nUDPPort=\"12,34\"\n") << 0 << 35;
     QTest::newRow("Windows line ends") << QByteArray("[General]\r\nUDPPort=2008\r\nLifeCycle=\r\n") << 2008 << 35;
@@ -194,8 +266,7 @@ class TableSettingsTest : public QObject {
     QTest::newRow("another section is not the key's") << QByteArray("[Other]\nUDPPort=2008\n") << 30000 << 35;
     QTest::newRow("comment lines") << QByteArray("; UDPPort=1\n# UDPPort=2\nUDPPort=3\n") << 3 << 35;
     QTest::newRow("a file at the largest size read")
-        << (QByteArray("[General]\nUDPPort=4321\n").leftJustified(65536 - 12, '#') + "\nLifeCycle=7")
-        << 4321 << 7;
+        << (QByteArray("[General]\nUDPPort=4321\n").leftJustified(65536 - 12, '#') + "\nLifeCycle=7") << 4321 << 7;
     QTest::newRow("a damaged store still starts") << QByteArray("\x01\x02[[[\n=\n") << 30000 << 35;
   }
   void loadReadsStoredTextsWithDefaults() {
@@ -268,7 +339,8 @@ class TableSettingsTest : public QObject {
     QCOMPARE(int(s.udpPort), 30000);
     QCOMPARE(int(s.lifeMinutes), 35);
     // Nothing is lost: the file is under a new name, byte for byte.
-    const QStringList aside = filesLike(dir.filePath(QStringLiteral("Orvane")), QStringLiteral("ServerTable.conf.too-large-"));
+    const QStringList aside =
+        filesLike(dir.filePath(QStringLiteral("Orvane")), QStringLiteral("ServerTable.conf.too-large-"));
     QCOMPARE(aside.size(), 1);
     const QString asidePath = dir.filePath(QStringLiteral("Orvane/") + aside[0]);
     QVERIFY(readFile(asidePath) == huge);
@@ -303,6 +375,104 @@ class TableSettingsTest : public QObject {
     QCOMPARE(dialogs.boxes.size(), 1);
     QCOMPARE(dialogs.boxes[0].text, settingsWriteErrorText(QStringLiteral("UDPPort")));
     QVERIFY(readFile(path) == huge);
+  }
+
+  void settingsPathThatIsNoRegularFileIsNeitherReadNorWritten_data() {
+    // What stands at the settings file's path: a thing in the settings folder,
+    // or a link to a thing in another folder ("elsewhere").
+    QTest::addColumn<QString>("kind");  // fifo, socket, device, folder, nothing
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a FIFO") << "fifo" << false << "a FIFO";
+    QTest::newRow("a link to a FIFO") << "fifo" << true << "a link to a FIFO";
+    QTest::newRow("a socket") << "socket" << false << "a socket";
+    QTest::newRow("a link to a socket") << "socket" << true << "a link to a socket";
+    QTest::newRow("a link to a device node made here") << "device" << true << "a link to a device";
+    QTest::newRow("a link to a folder") << "folder" << true << "a link to a folder";
+    QTest::newRow("a link to nothing") << "nothing" << true << "a link to nothing";
+  }
+  void settingsPathThatIsNoRegularFileIsNeitherReadNorWritten() {
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Orvane"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+    const QString path = QDir(folder).filePath(QStringLiteral("ServerTable.conf"));
+    const QString thing = throughLink ? QDir(elsewhere).filePath(QStringLiteral("target")) : path;
+    const QByteArray thingName = QFile::encodeName(thing);
+    if (kind == QLatin1String("fifo")) {
+      QCOMPARE(::mkfifo(thingName.constData(), 0600), 0);
+    } else if (kind == QLatin1String("socket")) {
+      QVERIFY(makeSocket(thing));
+    } else if (kind == QLatin1String("device")) {
+      // The null device's numbers, in a node of this test's own folder.
+      if (::mknod(thingName.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        QSKIP("this process may not make device nodes");
+    } else if (kind == QLatin1String("folder")) {
+      QVERIFY(QDir().mkpath(thing));
+    }
+    if (throughLink) QVERIFY(QFile::link(thing, path));
+    const QMap<QString, mode_t> folderBefore = folderKinds(folder), elsewhereBefore = folderKinds(elsewhere);
+    QCOMPARE(refusedSettingsFile(path), refusal);
+
+    FifoWatchdog watchdog(thing);
+    StderrCapture err;
+    const TableSettings s = LoadTableSettings(fileSettingsFactory(path));
+    const QString message = err.text();
+    QVERIFY2(!watchdog.hadToUnblock(), "the load waited at the FIFO for a writer");
+    QCOMPARE(int(s.udpPort), 30000);
+    QCOMPARE(int(s.lifeMinutes), 35);
+
+    platform::testing::RecordingDialogs dialogs;
+    const bool saved = SaveTableSettings(fileSettingsFactory(path), dialogs, 2008, 12);
+    QVERIFY(!watchdog.hadToUnblock());
+    // Nothing on either side was made, replaced or removed.
+    QCOMPARE(folderKinds(folder), folderBefore);
+    QCOMPARE(folderKinds(elsewhere), elsewhereBefore);
+    QVERIFY(!saved);
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QCOMPARE(dialogs.boxes[0].text, settingsWriteErrorText(QStringLiteral("UDPPort")));
+    QVERIFY2(message.contains(path) && message.contains(refusal) &&
+                 message.contains(QStringLiteral("default settings apply")),
+             qPrintable(message));
+  }
+
+  void linkToTheSystemsNullDeviceIsRefusedAndOnlyRead() {
+    // Only looked at and read: a save over the system's own device is never tried here.
+    struct stat before {};
+    if (::stat("/dev/null", &before) != 0 || !S_ISCHR(before.st_mode)) QSKIP("no /dev/null device here");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ServerTable.conf"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    QCOMPARE(refusedSettingsFile(path), QStringLiteral("a link to a device"));
+    StderrCapture err;
+    const TableSettings s = LoadTableSettings(fileSettingsFactory(path));
+    QCOMPARE(int(s.udpPort), 30000);
+    QCOMPARE(int(s.lifeMinutes), 35);
+    QVERIFY(QFileInfo(path).isSymLink());
+    struct stat after {};
+    QCOMPARE(::stat("/dev/null", &after), 0);
+    QVERIFY(S_ISCHR(after.st_mode) && after.st_rdev == before.st_rdev && after.st_ino == before.st_ino);
+  }
+
+  void linkToARegularFileIsReadAndWrittenThroughTheLink() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("elsewhere/kept.conf"));
+    const QString path = dir.filePath(QStringLiteral("Orvane/ServerTable.conf"));
+    QVERIFY(writeFile(target, "[General]\nUDPPort=4000\nLifeCycle=9\n"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QFile::link(target, path));
+    QCOMPARE(refusedSettingsFile(path), QString());
+    const TableSettings s = LoadTableSettings(fileSettingsFactory(path));
+    QCOMPARE(int(s.udpPort), 4000);
+    QCOMPARE(int(s.lifeMinutes), 9);
+    platform::testing::RecordingDialogs dialogs;
+    QVERIFY(SaveTableSettings(fileSettingsFactory(path), dialogs, 2008, 12));
+    QVERIFY(dialogs.boxes.isEmpty());
+    QVERIFY(QFileInfo(path).isSymLink());  // the link stays a link
+    QCOMPARE(readFile(target), QByteArray("[General]\nLifeCycle=12\nUDPPort=2008\n"));
   }
 
   void saveWritesBothValuesAsDecimalTexts() {
