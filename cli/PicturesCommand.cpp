@@ -29,9 +29,16 @@ class ShowProgress final : public setcard::DownloadObserver {
   Progress& progress_;
 };
 
-// The command line is UTF-8 on every system: as Linux passes it, and as the
-// Windows entry (main_windows.cpp) makes it from the system's UTF-16 one.
-QString folderText(const std::string& folder) { return QString::fromUtf8(folder.c_str()); }
+// The folder as the system names it. The command line is UTF-8 on Windows (the
+// Windows entry, main_windows.cpp, makes it from the system's UTF-16 one); on
+// POSIX it is the argument's bytes as given, which need not be UTF-8.
+setcard::TestFolder testFolder(const std::string& folder) {
+#ifdef _WIN32
+  return setcard::TestFolder::fromText(QString::fromUtf8(folder.c_str()));
+#else
+  return setcard::TestFolder::fromBytes(QByteArray::fromStdString(folder));
+#endif
+}
 
 }  // namespace
 
@@ -45,7 +52,7 @@ CLI::App* addPicturesCommand(CLI::App& app, PicturesOptions& options) {
       ->required()
       ->check(CLI::Validator(
           [](std::string& folder) -> std::string {
-            if (setcard::testFolderReadable(folderText(folder))) return {};
+            if (setcard::testFolderReadable(testFolder(folder))) return {};
             return "'" + folder + "' is not a folder that can be read";
           },
           "FOLDER", "readable folder"));
@@ -55,8 +62,10 @@ CLI::App* addPicturesCommand(CLI::App& app, PicturesOptions& options) {
 int runPictures(const PicturesOptions& options) {
   LinkOptions link = options.link;
   link.link.port = *portNumberFromText(link.port, setcard::kPortCount);
-  const QString folder = folderText(options.folder);
-  const int found = setcard::countTestPictures(folder);
+  // The list is taken once: files added while the download runs are not sent,
+  // and the count shown is the count sent at most.
+  const setcard::TestPictureList list = setcard::listTestPictures(testFolder(options.folder));
+  const int found = static_cast<int>(list.entries.size());
   const int total = std::min(found, setcard::kMaxPicturesPerDownload);
 
   libaccess::LibraryBinder binder(setcard::controllerNames());
@@ -69,7 +78,7 @@ int runPictures(const PicturesOptions& options) {
   setcard::DownloadResult result;
   std::string loadError;
   try {
-    result = setcard::downloadTestPictures(px, folder, buffer, observer);
+    result = setcard::downloadTestPictures(px, list, buffer, observer);
   } catch (const std::exception& e) {
     loadError = e.what();
   }

@@ -11,7 +11,9 @@
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -22,13 +24,53 @@ namespace setcard {
 
 namespace {
 
-// Entries of every kind, in the directory's own order; "*.bmp" matches without regard to case.
-QDirIterator testPictureSearch(const QString& folder) {
-  return QDirIterator(folder, {QStringLiteral("*.bmp")},
-                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+uint32_t le16(const QByteArray& b, int at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8; }
+uint32_t le32(const QByteArray& b, int at) { return le16(b, at) | le16(b, at + 2) << 16; }
 
 }  // namespace
+
+QString truncatedBitmapProblem(QIODevice& device) {
+  if (device.isSequential()) return {};
+  constexpr int kFileHeader = 14;
+  const QByteArray head = device.peek(kFileHeader + 40);
+  if (head.size() < kFileHeader + 12 || head[0] != 'B' || head[1] != 'M') return {};
+  const qint64 dataOffset = le32(head, 10);
+  const uint32_t infoSize = le32(head, 14);
+  qint64 width = 0, height = 0;
+  uint32_t bitCount = 0, compression = 0;
+  if (infoSize == 12) {  // the OS/2 header: 16-bit sizes, no compression
+    width = le16(head, 18);
+    height = le16(head, 20);
+    bitCount = le16(head, 24);
+  } else if (infoSize >= 40 && head.size() >= kFileHeader + 40) {
+    width = int32_t(le32(head, 18));
+    height = int32_t(le32(head, 22));  // negative: rows stored top-down
+    bitCount = le16(head, 28);
+    compression = le32(head, 30);
+  } else {
+    return {};
+  }
+  if (height < 0) height = -height;
+  constexpr uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+  // Compressed pixel data has no length that the sizes imply; other sizes are the reader's to refuse.
+  if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) return {};
+  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide || bitCount == 0 ||
+      bitCount > 32)
+    return {};
+  // Each row is padded to whole 32-bit words.
+  const qint64 rowBytes = (width * bitCount + 31) / 32 * 4;
+  const qint64 promised = rowBytes * height;
+  const qint64 held = device.size() - dataOffset;
+  if (held >= promised) return {};
+  return QStringLiteral(
+             "The bitmap is damaged: its header promises %1 x %2 pixels, %3 bytes of pixel data from offset %4, "
+             "but the file holds %5 bytes there.")
+      .arg(width)
+      .arg(height)
+      .arg(promised)
+      .arg(dataOffset)
+      .arg(std::max<qint64>(held, 0));
+}
 
 std::array<uint8_t, kPictureHeaderSize> pictureHeader() {
   // 1, 1, then rows 24, columns 192, header length 12, rows 24, columns 192 (16-bit little-endian).
@@ -61,6 +103,9 @@ QString pictureSizeProblem(const QSize& size) {
 }
 
 QString readTestPicture(QIODevice& device, QImage* picture) {
+  // Looked at before the reader moves on in the device. Qt's reader delivers
+  // a truncated bitmap as a whole picture, its missing rows blank.
+  if (const QString truncated = truncatedBitmapProblem(device); !truncated.isEmpty()) return truncated;
   QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
   QImageReader reader(&device, "bmp");
   reader.setAutoDetectImageFormat(false);
@@ -79,13 +124,15 @@ QString readTestPicture(QIODevice& device, QImage* picture) {
   return {};
 }
 
-QString loadTestPicture(const QString& path, QImage* picture) {
-  QFile file(path);
-#ifdef Q_OS_UNIX
+namespace {
+
+#ifndef _WIN32
+QString loadNativePicture(const QByteArray& path, QImage* picture) {
+  QFile file;
   // Opened without waiting, so that a FIFO or a device never holds the
   // download; what was opened is then looked at, not what the name meant a
   // moment before.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -96,49 +143,151 @@ QString loadTestPicture(const QString& path, QImage* picture) {
     ::close(fd);
     return file.errorString();
   }
-#else
-  if (!QFileInfo(path).isFile()) return QStringLiteral("Not a regular file.");
-  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
-#endif
   return readTestPicture(file, picture);
 }
+#else
+QString loadNativePicture(const QString& path, QImage* picture) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile()) return QStringLiteral("Not a regular file.");
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+  return readTestPicture(file, picture);
+}
+#endif
 
-bool testFolderReadable(const QString& folder) {
-  const QFileInfo info(folder);
+}  // namespace
+
+QString loadTestPicture(const QString& path, QImage* picture) {
+#ifndef _WIN32
+  return loadNativePicture(QFile::encodeName(path), picture);
+#else
+  return loadNativePicture(path, picture);
+#endif
+}
+
+TestFolder TestFolder::fromText(const QString& folder) {
+  TestFolder f;
+#ifndef _WIN32
+  f.path_ = QFile::encodeName(folder);
+#else
+  f.path_ = folder;
+#endif
+  return f;
+}
+
+#ifndef _WIN32
+TestFolder TestFolder::fromBytes(const QByteArray& folder) {
+  TestFolder f;
+  f.path_ = folder;
+  return f;
+}
+#endif
+
+QString nameForMessages(const QByteArray& name) {
+  QString out;
+  const auto byte = [&name](qsizetype i) { return static_cast<uint8_t>(name[i]); };
+  for (qsizetype i = 0; i < name.size();) {
+    const uint8_t lead = byte(i);
+    // The length of a well-formed sequence starting here, and the range of its second byte.
+    qsizetype length = 0;
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead < 0x80)
+      length = 1;
+    else if (lead >= 0xC2 && lead <= 0xDF)
+      length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // no overlong forms
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    bool wellFormed = length > 0 && i + length <= name.size();
+    for (qsizetype k = 1; wellFormed && k < length; ++k) {
+      const uint8_t c = byte(i + k);
+      wellFormed = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    }
+    if (!wellFormed) {
+      out += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+      ++i;
+      continue;
+    }
+    out += QString::fromUtf8(name.constData() + i, length);
+    i += length;
+  }
+  return out;
+}
+
+bool testFolderReadable(const TestFolder& folder) {
+#ifndef _WIN32
+  struct stat info {};
+  return ::stat(folder.bytes().constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         ::access(folder.bytes().constData(), R_OK | X_OK) == 0;
+#else
+  const QFileInfo info(folder.text());
   return info.isDir() && info.isReadable() && info.isExecutable();
+#endif
+}
+
+bool testFolderReadable(const QString& folder) { return testFolderReadable(TestFolder::fromText(folder)); }
+
+TestPictureList listTestPictures(const TestFolder& folder) {
+  TestPictureList list;
+  if (!testFolderReadable(folder)) return list;
+#ifndef _WIN32
+  // Read by the names' bytes: a name that is not UTF-8 is found and opened as it stands.
+  DIR* dir = ::opendir(folder.bytes().constData());
+  if (!dir) return list;
+  list.readable = true;
+  QByteArray prefix = folder.bytes();
+  if (!prefix.endsWith('/')) prefix += '/';
+  // Entries of every kind, in the directory's own order; "*.bmp" matches without regard to case.
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (name.size() < 4 || ::strcasecmp(name.constData() + name.size() - 4, ".bmp") != 0) continue;
+    list.entries.push_back({nameForMessages(name), prefix + name});
+  }
+  ::closedir(dir);
+#else
+  list.readable = true;
+  QDirIterator search(folder.text(), {QStringLiteral("*.bmp")},
+                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (search.hasNext()) {
+    const QString path = search.next();
+    list.entries.push_back({search.fileName(), path});
+  }
+#endif
+  return list;
 }
 
 int countTestPictures(const QString& folder) {
-  if (!testFolderReadable(folder)) return 0;
-  int count = 0;
-  QDirIterator search = testPictureSearch(folder);
-  while (search.hasNext()) {
-    search.next();
-    ++count;
-  }
-  return count;
+  return static_cast<int>(listTestPictures(TestFolder::fromText(folder)).entries.size());
 }
 
 DownloadResult downloadTestPictures(const libaccess::EntryTable& px, const QString& folder, PictureBuffer& buffer,
+                                    DownloadObserver& observer) {
+  return downloadTestPictures(px, listTestPictures(TestFolder::fromText(folder)), buffer, observer);
+}
+
+DownloadResult downloadTestPictures(const libaccess::EntryTable& px, const TestPictureList& list, PictureBuffer& buffer,
                                     DownloadObserver& observer) {
   const auto header = pictureHeader();
   std::copy(header.begin(), header.end(), buffer.begin());
 
   // A folder that cannot be entered sends nothing and is reported as an error.
   DownloadResult result;
-  if (!testFolderReadable(folder)) {
+  if (!list.readable) {
     result.outcome = DownloadResult::FolderUnreadable;
     return result;
   }
 
   int32_t number = kFirstPictureNumber;
-  QDirIterator search = testPictureSearch(folder);
-  while (search.hasNext()) {
-    const QString path = search.next();
+  for (const TestPictureEntry& entry : list.entries) {
     QImage loaded;
-    const QString problem = loadTestPicture(path, &loaded);
-    if (!problem.isEmpty())
-      throw std::runtime_error(QStringLiteral("%1: %2").arg(search.fileName(), problem).toStdString());
+    const QString problem = loadNativePicture(entry.path, &loaded);
+    if (!problem.isEmpty()) throw std::runtime_error(QStringLiteral("%1: %2").arg(entry.name, problem).toStdString());
     const QImage& picture = observer.loaded(loaded);
 
     // A smaller picture must not carry an earlier, larger picture's bytes.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "libaccess/EntryTable.h"
 #include "setcard/SettingsWorkflow.h"
@@ -49,6 +50,56 @@ QString readTestPicture(QIODevice& device, QImage* picture);
 // folder, a FIFO, a device) is refused without blocking. Returns the reason on failure.
 QString loadTestPicture(const QString& path, QImage* picture);
 
+// Why a Windows bitmap on `device` is damaged because it holds less pixel data
+// than its header promises (the reader would deliver the rows it found and
+// leave the rest blank); empty when it holds all of it, when its length is
+// unknown, or when the header is one the reader itself must judge.
+QString truncatedBitmapProblem(QIODevice& device);
+
+// A folder named as the system names it: on Windows its UTF-16 text, elsewhere
+// its bytes, which need not be UTF-8 (a folder "caf\xe9" made under a Latin-1
+// locale is found as it stands).
+class TestFolder {
+ public:
+  static TestFolder fromText(const QString& folder);
+#ifndef _WIN32
+  static TestFolder fromBytes(const QByteArray& folder);
+  const QByteArray& bytes() const { return path_; }
+#else
+  const QString& text() const { return path_; }
+#endif
+
+ private:
+#ifndef _WIN32
+  QByteArray path_;
+#else
+  QString path_;
+#endif
+};
+
+// A name as messages show it: its UTF-8 text, each byte that is not part of
+// UTF-8 as \xNN.
+QString nameForMessages(const QByteArray& name);
+
+// One entry of the test folder that matches "*.bmp".
+struct TestPictureEntry {
+  QString name;  // for messages (nameForMessages on POSIX)
+#ifndef _WIN32
+  QByteArray path;  // the folder's bytes, "/", the name's bytes
+#else
+  QString path;
+#endif
+};
+
+// The entries a download sends, taken once, at its start, in the directory's
+// own order: files that appear in the folder later are not part of it.
+struct TestPictureList {
+  bool readable = false;  // the folder could be entered and read
+  std::vector<TestPictureEntry> entries;
+};
+TestPictureList listTestPictures(const TestFolder& folder);
+bool testFolderReadable(const TestFolder& folder);
+
 using PictureBuffer = std::array<uint8_t, kPictureBufferSize>;
 
 // The 12-byte picture header: 01 01 18 00 C0 00 0C 00 18 00 C0 00.
@@ -86,10 +137,13 @@ struct DownloadResult {
   int32_t refusedNumber = 0;
 };
 
-// Runs the download into `buffer` (header at 0, planes from 12 on; bytes
-// beyond the planes keep what they held). A file that cannot be loaded as a
-// bitmap ends the download with std::runtime_error ("NAME: reason"); the
-// pictures before it stay sent.
+// Runs the download of `list` into `buffer` (header at 0, planes from 12 on;
+// bytes beyond the planes keep what they held). A file that cannot be loaded
+// as a bitmap (a damaged or truncated one included) ends the download with
+// std::runtime_error ("NAME: reason"); the pictures before it stay sent.
+DownloadResult downloadTestPictures(const libaccess::EntryTable& px, const TestPictureList& list, PictureBuffer& buffer,
+                                    DownloadObserver& observer);
+// The same for the folder's list as it stands now.
 DownloadResult downloadTestPictures(const libaccess::EntryTable& px, const QString& folder, PictureBuffer& buffer,
                                     DownloadObserver& observer);
 

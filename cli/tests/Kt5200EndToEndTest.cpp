@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -757,6 +758,27 @@ TEST(Kt5200Pictures, AFileThatIsNoBitmapEndsTheDownloadWithTheLoadersReason) {
   EXPECT_TRUE(contains(run.err, "kt5200 pictures: broken.bmp: ")) << run.err;
   EXPECT_TRUE(contains(run.err, "; 0 of 1 pictures sent in")) << run.err;
   EXPECT_EQ(rig.sim.countLines("PICTURE_CHUNK"), 0u) << rig.sim.diagnostics();
+}
+
+TEST(Kt5200Pictures, AFolderAndAFileNamedInLatin1AreReadByTheirBytes) {
+  // "caf\xe9", as a system under a Latin-1 locale names it: not UTF-8.
+  TempDir top("kt5200-pictures");
+  const std::string folder = top.path() + "/caf\xe9";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(QColor(255, 0, 0));
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "BMP"));
+  for (const char* name : {"/caf\xe9.bmp", "/plain.bmp"})
+    std::ofstream(folder + name, std::ios::binary).write(bmp.constData(), bmp.size());
+  Rig rig({"--card", "COM1:address=0,baud=115200"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", folder});
+  ASSERT_EQ(run.status, 0) << describe(run);
+  ASSERT_FALSE(run.out.empty()) << describe(run);
+  EXPECT_TRUE(contains(run.out.back(), "2 of 2 pictures sent in")) << run.out.back();
+  EXPECT_EQ(rig.sim.waitForCount("PICTURE number=", 2, kGenerous), 2u) << rig.sim.diagnostics();
 }
 
 TEST(Kt5200Pictures, ShowsAProgressBarOnATerminal) {

@@ -1,9 +1,15 @@
 // The window over the real controller library and cardsim on a pseudo-terminal:
 // connect, set a new address and baud rate, the verification path against a
 // card that does not acknowledge, and a picture download.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QSet>
@@ -11,14 +17,15 @@
 #include <QTest>
 #include <QThread>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cardsim/testing/CardsimProcess.h"
 #include "libaccess/Binder.h"
 #include "platform/Application.h"
-#include "setcard/ControllerNames.h"
 #include "setcard/ColumnBitmap.h"
+#include "setcard/ControllerNames.h"
 #include "setcard/FormMain.h"
 
 using cardsim::testing::CardsimProcess;
@@ -209,6 +216,68 @@ class EndToEndTest : public QObject {
     QCOMPARE(matched.size(), 3);
     QCOMPARE(rig.sim->countLines("PICTURE number="), size_t(3));
   }
+
+  void truncatedBitmapEndsTheDownloadAndReachesNoCard() {
+    // A 192 x 24 picture cut to 2,054 of its 13,878 bytes: Qt's reader would
+    // deliver it whole, its missing rows blank.
+    QTemporaryDir pictures, dumps;
+    Rig rig("address=0,baud=38400", {"--dump-pictures", dumps.path().toStdString()});
+    const QString cut = pictures.filePath(QStringLiteral("cut.bmp"));
+    QImage image(192, 24, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    QVERIFY(image.save(cut, "BMP"));
+    QCOMPARE(QFileInfo(cut).size(), qint64(13878));
+    QVERIFY(QFile::resize(cut, 2054));
+    rig.form->setTestFolder(pictures.path());
+    QVERIFY(rig.start());
+    QCOMPARE(rig.connect(1, 38400, 0), QString());
+    QString message;
+    try {
+      rig.form->btnDownloadImageClick();
+    } catch (const std::runtime_error& e) {
+      message = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("cut.bmp: The bitmap is damaged")), qPrintable(message));
+    QVERIFY(rig.dialogs.texts.isEmpty());  // neither result box
+
+    // The whole picture, sent next: the card's first picture is that one.
+    QVERIFY(QFile::remove(cut));
+    QVERIFY(image.save(pictures.filePath(QStringLiteral("whole.bmp")), "BMP"));
+    rig.form->btnDownloadImageClick();
+    QCOMPARE(rig.dialogs.texts, QStringList{"Write file sucessfully!"});
+    QVERIFY2(rig.sim->waitForLine("PICTURE number=4").has_value(), rig.diagnostics().c_str());
+    QCOMPARE(rig.sim->countLines("PICTURE number="), size_t(1));
+  }
+
+#ifndef _WIN32
+  void fileNamedInLatin1IsSentToTheCard() {
+    // "caf\xe9.bmp", as a system under a Latin-1 locale names it: not UTF-8.
+    QTemporaryDir pictures, dumps;
+    Rig rig("address=0,baud=38400", {"--dump-pictures", dumps.path().toStdString()});
+    const QByteArray latin1 = QFile::encodeName(pictures.path()) + "/caf\xe9.bmp";
+    struct RemoveByBytes {
+      QByteArray file;
+      ~RemoveByBytes() { ::unlink(file.constData()); }  // QTemporaryDir cannot name it
+    } cleanup{latin1};
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    {
+      const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      QVERIFY(fd >= 0);
+      QFile f;
+      QVERIFY(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+      QVERIFY(image.save(&f, "BMP"));
+    }
+    QVERIFY(image.save(pictures.filePath(QStringLiteral("plain.bmp")), "BMP"));
+    rig.form->setTestFolder(pictures.path());
+    QVERIFY(rig.start());
+    QCOMPARE(rig.connect(1, 38400, 0), QString());
+    rig.form->btnDownloadImageClick();
+    QCOMPARE(rig.dialogs.texts, QStringList{"Write file sucessfully!"});
+    QVERIFY2(rig.sim->waitForLine("PICTURE number=5").has_value(), rig.diagnostics().c_str());
+    QCOMPARE(rig.sim->countLines("PICTURE number="), size_t(2));
+  }
+#endif
 };
 
 int main(int argc, char** argv) {

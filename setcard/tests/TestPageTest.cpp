@@ -30,6 +30,7 @@
 #include "platform/Application.h"
 #include "platform/testing/RecordingDialogs.h"
 #include "setcard/FormMain.h"
+#include "setcard/PictureDownload.h"
 
 using libaccess::testing::Call;
 using libaccess::testing::RecordingEntries;
@@ -343,6 +344,10 @@ class TestPageTest : public QObject {
     QTest::newRow("picture too large to decode") << "huge";
     QTest::newRow("folder named like a bitmap") << "folder";
     QTest::newRow("another format under the bitmap name") << "png";
+    // Qt's reader would deliver these whole, the rows that are not there blank.
+    QTest::newRow("192 x 24 bitmap cut to 2,054 of its bytes") << "cut 24-bit";
+    QTest::newRow("two-colour bitmap one byte short") << "cut 1-bit";
+    QTest::newRow("top-down bitmap one row short") << "cut top-down";
   }
   void unloadableFileEndsDownloadWithLoaderMessage() {
     QFETCH(QString, kind);
@@ -353,6 +358,20 @@ class TestPageTest : public QObject {
       QVERIFY(QDir(rig.folder.path()).mkdir("bad.bmp"));
     } else if (kind == "png") {
       QVERIFY(solid(4, 4, kRed).save(bad, "PNG"));
+    } else if (kind.startsWith("cut ")) {
+      QImage picture = solid(192, 24, kRed);
+      if (kind == "cut 1-bit") picture = picture.convertToFormat(QImage::Format_Mono);
+      save(picture, bad);
+      QFile f(bad);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QByteArray bytes = f.readAll();
+      if (kind == "cut top-down") {
+        // The same rows stored from the top: a negative height.
+        const qint32 height = -24;
+        bytes.replace(22, 4, reinterpret_cast<const char*>(&height), 4);
+      }
+      const qint64 keep = kind == "cut 24-bit" ? 2054 : kind == "cut 1-bit" ? bytes.size() - 1 : bytes.size() - 192 * 3;
+      QVERIFY(f.seek(0) && f.write(bytes) == bytes.size() && f.resize(keep));
     } else {
       QByteArray header("BM");
       if (kind == "damaged") {
@@ -384,11 +403,108 @@ class TestPageTest : public QObject {
       message = QString::fromUtf8(e.what());
     }
     QVERIFY2(message.contains("bad.bmp"), qPrintable(message));
+    if (kind.startsWith("cut ")) QVERIFY2(message.contains("damaged"), qPrintable(message));
     QVERIFY(rig.dialogs.boxes.isEmpty());
     const auto sends = rig.sends();
     QCOMPARE(int(sends.size()), before);
     for (int n = 0; n < before; ++n) QCOMPARE(QStringLiteral("f%1.bmp").arg(indexOf(*sends[size_t(n)])), order[n]);
   }
+
+  void folderThatGrowsDuringTheDownloadSendsTheListTakenAtItsStart() {
+    // Every picture loaded adds two more files to the folder: only the three
+    // that were there at the start are sent, and the list says so before.
+    Rig rig;
+    for (int i = 0; i < 3; ++i) save(indexed(i), rig.folder.filePath(QStringLiteral("f%1.bmp").arg(i)));
+    const setcard::TestPictureList list = setcard::listTestPictures(setcard::TestFolder::fromText(rig.folder.path()));
+    QVERIFY(list.readable);
+    QCOMPARE(int(list.entries.size()), 3);
+    struct Growing final : setcard::DownloadObserver {
+      QString folder;
+      int added = 0;
+      const QImage& loaded(const QImage& picture) override {
+        for (int k = 0; k < 2; ++k, ++added)
+          save(indexed(100 + added), QDir(folder).filePath(QStringLiteral("new%1.bmp").arg(added)));
+        return picture;
+      }
+    } observer;
+    observer.folder = rig.folder.path();
+    setcard::PictureBuffer buffer{};
+    rig.library.clearCalls();
+    const setcard::DownloadResult result = setcard::downloadTestPictures(rig.library.entries(), list, buffer, observer);
+    QCOMPARE(result.outcome, setcard::DownloadResult::Finished);
+    QCOMPARE(result.accepted, 3);
+    QCOMPARE(observer.added, 6);
+    const auto sends = rig.sends();
+    QCOMPARE(int(sends.size()), 3);
+    for (std::size_t n = 0; n < sends.size(); ++n)
+      QCOMPARE(QStringLiteral("f%1.bmp").arg(indexOf(*sends[n])), list.entries[n].name);
+  }
+
+#ifndef _WIN32
+  void namesThatAreNotUtf8AreFoundAndSent() {
+    // A folder and a file named in Latin-1 ("caf\xe9"), as a system under a
+    // Latin-1 locale made them: read by their bytes, sent, and named in
+    // messages with the byte that is not UTF-8 written out.
+    Rig rig;
+    const QByteArray folder = QFile::encodeName(rig.folder.path()) + "/caf\xe9";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray good = folder + "/caf\xe9.bmp";
+    // QTemporaryDir removes by names it can decode: these go first.
+    struct RemoveByBytes {
+      QByteArray folder, file;
+      ~RemoveByBytes() {
+        ::unlink(file.constData());
+        ::rmdir(folder.constData());
+      }
+    } cleanup{folder, good};
+    {
+      QFile f;
+      const int fd = ::open(good.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      QVERIFY(fd >= 0);
+      QVERIFY(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+      QVERIFY(indexed(5).save(&f, "BMP"));
+    }
+    const setcard::TestFolder testFolder = setcard::TestFolder::fromBytes(folder);
+    QVERIFY(setcard::testFolderReadable(testFolder));
+    const setcard::TestPictureList list = setcard::listTestPictures(testFolder);
+    QCOMPARE(int(list.entries.size()), 1);
+    QCOMPARE(list.entries[0].name, QStringLiteral("caf\\xe9.bmp"));
+    struct Pass final : setcard::DownloadObserver {
+      const QImage& loaded(const QImage& picture) override { return picture; }
+    } observer;
+    setcard::PictureBuffer buffer{};
+    const setcard::DownloadResult result = setcard::downloadTestPictures(rig.library.entries(), list, buffer, observer);
+    QCOMPARE(result.accepted, 1);
+    QCOMPARE(indexOf(*rig.sends().at(0)), 5);
+
+    // A damaged one is named with its byte written out.
+    QCOMPARE(::truncate(good.constData(), 100), 0);
+    QString message;
+    try {
+      setcard::downloadTestPictures(rig.library.entries(), list, buffer, observer);
+    } catch (const std::runtime_error& e) {
+      message = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("caf\\xe9.bmp: ")), qPrintable(message));
+  }
+
+  void nameForMessagesWritesOutOnlyTheBytesThatAreNotUtf8_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ASCII") << QByteArray("a.bmp") << QStringLiteral("a.bmp");
+    QTest::newRow("UTF-8 Chinese") << QByteArray("新建.bmp") << QStringLiteral("新建.bmp");
+    QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9.bmp") << QStringLiteral("caf\\xe9.bmp");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.bmp") << QStringLiteral("\\xc0\\xaf.bmp");
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xed\\xa0\\x80");
+    QTest::newRow("cut sequence at the end") << QByteArray("a\xe6\x96") << QStringLiteral("a\\xe6\\x96");
+    QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80") << QString::fromUtf8("\xf0\x9f\x98\x80");
+  }
+  void nameForMessagesWritesOutOnlyTheBytesThatAreNotUtf8() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QCOMPARE(setcard::nameForMessages(name), shown);
+  }
+#endif
 
   void unloadableFileShowsApplicationErrorBoxWhenClicked() {
     Rig rig;
