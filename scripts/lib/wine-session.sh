@@ -346,12 +346,15 @@ ws_changed_pixels() {
 # draws Tahoma from its bitmap strikes, without smoothing, and OCR misreads a
 # glyph of such text at one scale or another (5 as S), never the same one at
 # all three; a text counts as shown when one of the readings holds it.
+# Tesseract runs on one thread: its OpenMP threads spin against each other on a
+# busy machine (one reading took 3 minutes at a load of 38, under a second on
+# one thread).
 ws_read_text() {
   command -v tesseract >/dev/null || ws_fail "tesseract is missing (scripts/setup-deps installs it)" || return 1
   local big="${1%.png}.big.png" scale
   for scale in 200% 250% 300%; do
     convert "$1" -resize "$scale" -colorspace gray "$big" || return 1
-    tesseract "$big" - --psm 6 -l "${2:-eng}" 2>/dev/null
+    OMP_THREAD_LIMIT=1 tesseract "$big" - --psm 6 -l "${2:-eng}" 2>/dev/null
   done
   rm -f "$big"
 }
