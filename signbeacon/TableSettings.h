@@ -72,7 +72,10 @@ struct TableSettings {
 
 // Reads both values; a missing or empty one takes its default text. Value
 // names are found without regard to case, as in the registry. The store is
-// created (without values) when it does not exist yet. Never fails.
+// created (without values) when it does not exist yet. Never fails. In the
+// registry a string is read as it stands (QSettings' own decoding of texts
+// that begin with "@" is not used), a REG_DWORD or REG_QWORD as its number,
+// and a value of any other type (REG_BINARY, REG_MULTI_SZ, ...) as missing.
 TableSettings LoadTableSettings(const SettingsFactory& settings);
 
 // Writes "UDPPort" and then "LifeCycle", each made durable before the next. A
