@@ -123,6 +123,9 @@ if(NOT WIN32)
       install(FILES ${out} DESTINATION ${KT_INSTALL_DATADIR}/man/man1 COMPONENT desktop)
     endif()
   endforeach()
+  # The notices of each package: the machine-readable copyright file and
+  # THIRD-PARTY.txt (what each program holds of the work of others); the GPL
+  # is Debian's own /usr/share/common-licenses/GPL-3.
   foreach(package kt5200-tools kt5200-cli)
     if(package STREQUAL kt5200-cli)
       set(kt_component cli)
@@ -130,6 +133,7 @@ if(NOT WIN32)
       set(kt_component desktop)
     endif()
     install(FILES ${CMAKE_BINARY_DIR}/dist/debian/changelog.gz ${kt_dist}/debian/copyright
+      ${CMAKE_SOURCE_DIR}/THIRD-PARTY.txt
       DESTINATION ${KT_INSTALL_DATADIR}/doc/${package} COMPONENT ${kt_component})
   endforeach()
 
@@ -272,6 +276,9 @@ pictures to a card (with Qt Gui).")
   # Install with DESTDIR, so that the prefix seen by the install code is /usr.
   set(CPACK_SET_DESTDIR ON)
   set(CPACK_STRIP_FILES ON)
+  # The staged files before packing: no .comment sections, no file newer than
+  # SOURCE_DATE_EPOCH (cmake/cpack-staging.cmake).
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/cpack-staging.cmake)
   set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
   # The autostart entries under /etc are the administrator's to change.
   # The files under /etc of each package are the administrator's to change.

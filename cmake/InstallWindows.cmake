@@ -24,6 +24,11 @@ endforeach()
 if(TARGET Panelcore)
   install(FILES $<TARGET_FILE:Panelcore> DESTINATION . COMPONENT rehearsal)
 endif()
+# The notices beside the programs: the GPL of the suite and THIRD-PARTY.txt,
+# which names what the programs hold of the work of others (Qt, linked
+# statically, and what Qt holds) and where its source is.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT programs)
+install(FILES ${CMAKE_SOURCE_DIR}/THIRD-PARTY.txt DESTINATION . COMPONENT programs)
 
 set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_NAME "KT5200 Tools")
@@ -38,11 +43,17 @@ set(CPACK_PACKAGE_FILE_NAME "KT5200-Tools-${PROJECT_VERSION}-win32-setup")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "KT5200 Tools")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "KT5200 Tools")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# The staged files before packing: no .comment sections, no file newer than
+# SOURCE_DATE_EPOCH (cmake/cpack-staging.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/cpack-staging.cmake)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
 set(CPACK_NSIS_DISPLAY_NAME "KT5200 Tools ${PROJECT_VERSION}")
 set(CPACK_NSIS_PACKAGE_NAME "KT5200 Tools ${PROJECT_VERSION}")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# The licence page shows the GPL. Nobody has to accept the GPL to install or
+# run the programs, so the page asks for no agreement: its button is "Next".
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 if(TARGET Setcard)
   set(CPACK_NSIS_INSTALLED_ICON_NAME "Setcard.exe")
 endif()
@@ -61,12 +72,13 @@ set(CPACK_COMPONENT_REHEARSAL_DISPLAY_NAME "Rehearsal, no cards")
 set(CPACK_COMPONENT_REHEARSAL_DISABLED ON)
 
 # The installer's additions go into a copy of CPack's own template, made here
-# (in the build folder, where CPack looks first) with six insertions.
+# (in the build folder, where CPack looks first) with seven insertions.
 set(kt_nsis_dir ${CMAKE_BINARY_DIR}/cpack-nsis)
 file(TO_NATIVE_PATH "${CMAKE_SOURCE_DIR}/dist/windows/installer.nsh" kt_installer_nsh)
 file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in kt_template)
 set(kt_uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@")
 foreach(anchor_and_text
+    "@CPACK_NSIS_LICENSE_PAGE@|!define MUI_PAGE_HEADER_TEXT \"Licence\"\n  !define MUI_PAGE_HEADER_SUBTEXT \"The terms under which the KT5200 tools are free software.\"\n  !define MUI_LICENSEPAGE_BUTTON \"$(^NextBtn)\"\n  !define MUI_LICENSEPAGE_TEXT_BOTTOM \"The KT5200 tools are free software under this licence, the GNU GPL, version 3 or later: you need not accept it to use them. THIRD-PARTY.txt, beside the programs, names what they include from others and where its source is.\"\n  @CPACK_NSIS_LICENSE_PAGE@"
     "!include Sections.nsh|!include Sections.nsh\n  !define KT_UNINSTALL_KEY \"${kt_uninstall_key}\"\n  !include \"${kt_installer_nsh}\""
     "@CPACK_NSIS_COMPONENT_SECTIONS@|!insertmacro KtBeforeComponentSections\n@CPACK_NSIS_COMPONENT_SECTIONS@\n!insertmacro KtAfterComponentSections"
     "@CPACK_NSIS_INSTALLER_MUI_COMPONENTS_DESC@|!insertmacro KtComponentDescriptions"

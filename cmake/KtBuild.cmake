@@ -15,6 +15,53 @@ if(KT_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
+# Hardening: on Linux, the flags Debian builds its packages with (what
+# `DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags` gives on amd64):
+# fortified libc calls, stack protector, format checks, position-independent
+# executables, read-only relocations bound at start (relro, BIND_NOW); and
+# stack clash protection and control-flow protection, which Debian 13 adds. The
+# Windows programs and Panelcore.dll get ASLR and DEP (--dynamicbase,
+# --nxcompat; --high-entropy-va only means something to a 64-bit image).
+# Not in the sanitizer and fuzz builds, whose runtimes do these checks their own way.
+include(CMakeDependentOption)
+cmake_dependent_option(KT_HARDEN "Build with the platform's hardening flags" ON "NOT KT_SANITIZE;NOT KT_FUZZ" OFF)
+# Reproducible: the binaries hold no build path (the source and build folders
+# map to "." and "build") and no time of the build, so two builds of one
+# commit in different folders give the same bytes (scripts/package
+# --check-reproducible). Debuggers then find the sources relative to the
+# source folder.
+option(KT_REPRODUCIBLE "Keep build paths and build times out of the binaries" ON)
+
+if(KT_HARDEN)
+  if(WIN32)
+    add_link_options(LINKER:--dynamicbase LINKER:--nxcompat)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      add_link_options(LINKER:--high-entropy-va)
+    endif()
+  else()
+    add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security -Wdate-time
+      $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+    # What Debian's next release adds to them: stack clash protection, and on
+    # x86 the control-flow marks for processors that enforce them.
+    add_compile_options(-fstack-clash-protection)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+      add_compile_options(-fcf-protection)
+    endif()
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+    # -pie on every executable (CMAKE_POSITION_INDEPENDENT_CODE gives -fPIE).
+    include(CheckPIESupported)
+    check_pie_supported()
+  endif()
+endif()
+if(KT_REPRODUCIBLE)
+  # The last matching map wins: the build folder, when it lies in the source
+  # folder, maps to "build".
+  add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+  if(WIN32)
+    add_link_options(LINKER:--no-insert-timestamp)
+  endif()
+endif()
+
 # Target names of a module: <module>_core is its part without Qt (also built
 # for Windows without the Qt kit); <module>_lib its windows; <module>_testing its
 # test doubles and helpers, linked only by tests and benchmarks; other parts are

@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# Tests of what a release is made of: its version in every place, and the
-# release notes made from CHANGELOG.md. Included once the whole tree has been
+# Tests of what a release is made of: its version in every place, the release
+# notes made from CHANGELOG.md, and the notices of what it holds of others. Included once the whole tree has been
 # read, so that every program is known.
 
 add_test(NAME build_version_marks_local_changes
@@ -27,5 +27,26 @@ add_test(NAME versions_agree_everywhere
   COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/versions-agree ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
     ${kt_version_args})
 set_tests_properties(versions_agree_everywhere PROPERTIES LABELS unit TIMEOUT 120)
+# THIRD-PARTY.txt against the installed Debian packages and, where there is
+# one, the Qt kit of the Windows build (the Linux build checks it too when the
+# kit has been built on this machine).
+set(kt_notice_args ${CMAKE_SOURCE_DIR}/THIRD-PARTY.txt)
+if(DEFINED KT_HOMEPAGE)
+  list(APPEND kt_notice_args --homepage ${KT_HOMEPAGE})
+endif()
+if(KT_QT_KIT)
+  set(kt_kit ${KT_QT_KIT})
+else()
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/qt-kit --path
+    OUTPUT_VARIABLE kt_kit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(kt_kit AND EXISTS ${kt_kit}/kt-kit.done)
+  list(APPEND kt_notice_args --kit ${kt_kit})
+endif()
+add_test(NAME notices_name_what_the_packages_hold
+  COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/third-party-notices ${kt_notice_args})
+set_tests_properties(notices_name_what_the_packages_hold PROPERTIES LABELS unit TIMEOUT 60)
+
 # Under Wine the programs' --version runs in the build's shared prefix.
-kt_uses_wine_prefix(build_version_marks_local_changes release_notes_from_the_changelog versions_agree_everywhere)
+kt_uses_wine_prefix(build_version_marks_local_changes release_notes_from_the_changelog versions_agree_everywhere
+  notices_name_what_the_packages_hold)
