@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,7 +41,10 @@ struct TempFolder {
     char name[] = "/tmp/kt-textfile-XXXXXX";
     path = ::mkdtemp(name);
   }
-  ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
 };
 
 }  // namespace
