@@ -151,6 +151,12 @@ TEST(Kt5200Exporter, KeepsIngestingWhileAThousandClientsHangAndAHugeRequestArriv
   const std::optional<uint64_t> taken = counter(before, "kt5200_table_datagrams_taken_total");
   ASSERT_TRUE(taken) << before;
   // A thousand connections that send nothing, and one request line of a megabyte.
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 2048 && (files.rlim_max == RLIM_INFINITY || files.rlim_max >= 2048)) {
+    files.rlim_cur = 2048;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   std::vector<int> idle;
   for (int i = 0; i < 1000; ++i) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
