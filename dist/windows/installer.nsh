@@ -4,6 +4,9 @@
 ;  - the components page's descriptions;
 ;  - /COMPONENTS=name,... on the command line, which also chooses components in
 ;    a silent install (/S): the optional ones listed are selected, all others not;
+;  - without /COMPONENTS=, "Start at log-on" is as the installation before left it
+;    (recorded as StartAtLogOn under the uninstall key): a silent reinstall keeps
+;    it, and the components page shows it;
 ;  - a Panelcore.dll beside the programs that the rehearsal component did not put
 ;    there (the card maker's) is the user's: installing, upgrading and
 ;    uninstalling leave it as it is;
@@ -73,6 +76,31 @@ FunctionEnd
 !insertmacro KtLibraryFunctions ""
 !insertmacro KtLibraryFunctions "un."
 
+; KtEarlierStartAtLogOn: pushes 1 when the installation before this one chose
+; "Start at log-on", 0 otherwise (also when there was none). It runs in .onInit,
+; before the shell context is chosen, so it looks at both: the record of this
+; installer, or, from an installation that kept none, its log-on entries.
+Function KtEarlierStartAtLogOn
+  Push $0
+  ClearErrors
+  ReadRegDWORD $0 HKLM "${KT_UNINSTALL_KEY}" "StartAtLogOn"
+  ${If} ${Errors}
+    ClearErrors
+    ReadRegDWORD $0 HKCU "${KT_UNINSTALL_KEY}" "StartAtLogOn"
+  ${EndIf}
+  ${If} ${Errors}
+    StrCpy $0 0
+    SetShellVarContext all
+    ${IfThen} ${FileExists} "$SMSTARTUP\SignBeacon.lnk" ${|} StrCpy $0 1 ${|}
+    SetShellVarContext current
+    ${IfThen} ${FileExists} "$SMSTARTUP\SignBeacon.lnk" ${|} StrCpy $0 1 ${|}
+  ${EndIf}
+  ${If} $0 != 1
+    StrCpy $0 0
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
 ; The components page's descriptions, of CPack's components and of ours (in
 ; place of CPack's block, which knows only its own).
 !macro KtComponentDescriptions
@@ -119,6 +147,13 @@ FunctionEnd
       ${EndIf}
       IntOp $R3 $R3 + 1
     ${Loop}
+  ${Else}
+    ; No choice on the command line: the earlier choice stands.
+    Call KtEarlierStartAtLogOn
+    Pop $R1
+    ${If} $R1 == 1
+      !insertmacro SelectSection ${autostart}
+    ${EndIf}
   ${EndIf}
   Pop $R4
   Pop $R3
@@ -149,7 +184,11 @@ Section "-Record the rehearsal library"
     Pop $0
     WriteRegStr SHCTX "${KT_UNINSTALL_KEY}" "RehearsalLibrary" $0
   ${EndIf}
-  ${IfNot} ${SectionIsSelected} ${autostart}
+  ; The choice, for the next installation (the uninstaller removes the key).
+  ${If} ${SectionIsSelected} ${autostart}
+    WriteRegDWORD SHCTX "${KT_UNINSTALL_KEY}" "StartAtLogOn" 1
+  ${Else}
+    WriteRegDWORD SHCTX "${KT_UNINSTALL_KEY}" "StartAtLogOn" 0
     Delete "$SMSTARTUP\SignBeacon.lnk"
     Delete "$SMSTARTUP\Timecast.lnk"
   ${EndIf}
