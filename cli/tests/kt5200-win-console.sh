@@ -9,7 +9,8 @@
 #     UTF-8 terminal: `pictures` given the folder sends its two pictures to a
 #     cardsim card; given a folder that is not there it names that folder,
 #     readable on the console, in UTF-8 when stderr is a file, with status 2;
-#     the console's code page is the same after kt5200 as before.
+#     the console's code page is the same after kt5200 as before; a folder
+#     name that is not valid UTF-16 is refused with status 2, nothing sent.
 #  2. A Chinese system (code page 936) and a batch file saved in GBK, as
 #     Chinese Windows saves one: the same, from the batch file; the batch's
 #     console reads kt5200's messages right and has code page 936 again after
@@ -102,6 +103,14 @@ ws_check "a folder that is not there gives status 2 (status $status)" test "$sta
 ws_check "and the console names it as given" shown english-missing "'$missing$not_a_folder"
 env "${english[@]}" "$WS_WINE_RUN" "$WS_PREFIX" "$program" pictures "${link[@]}" "$missing" >/dev/null 2>"$WS_DIR/english-missing-stderr.txt"
 ws_check "stderr to a file names it in UTF-8" shown english-missing-stderr "'$missing$not_a_folder"
+ws_check "and nothing reached the card" test -z "$(ls "$dumps")"
+# A command line that is not valid UTF-16 (a lone surrogate, which a file name
+# may hold): refused with status 2 and a reason, nothing sent.
+env "${english[@]}" "$WS_WINE_RUN" "$WS_PREFIX" "$bin\\lone_surrogate_argument.exe" "$program" pictures "${link[@]}" \
+  >/dev/null 2>"$WS_DIR/english-surrogate-stderr.txt"
+status=$?
+ws_check "a folder name that is not valid UTF-16 gives status 2 (status $status)" test "$status" = 2
+ws_check "and names the argument" shown english-surrogate-stderr "kt5200: argument 8 is not valid Unicode text; nothing was done"
 ws_check "and nothing reached the card" test -z "$(ls "$dumps")"
 
 echo "== 2. Chinese system, a batch file saved in GBK"
