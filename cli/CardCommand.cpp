@@ -76,6 +76,7 @@ int connectAsSetcard(const char* command, libaccess::LibraryBinder& binder, cons
                 std::string("the controller library ") + libaccess::controllerLibraryFileName() +
                     " could not be bound (missing, or without every operation Setcard needs)",
                 kFailure);
+  const auto start = std::chrono::steady_clock::now();
   switch (setcard::connectCard(binder.entries(), options.link, {}, clock)) {
     case setcard::ConnectOutcome::Connected:
       return kSuccess;
@@ -89,11 +90,37 @@ int connectAsSetcard(const char* command, libaccess::LibraryBinder& binder, cons
     case setcard::ConnectOutcome::NoAnswer:
       break;
   }
+  // The library says only that the clock read failed. A wait as long as every
+  // send's timeout means the card did not answer; a quicker end (a line that
+  // hung up, an answer the library refused) may be either.
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string limits = "timeout " + std::to_string(options.link.timeoutSeconds) + " s, " +
+                             std::to_string(options.link.retries) + (options.link.retries == 1 ? " retry" : " retries");
+  if (waited >= options.link.timeoutSeconds * (options.link.retries + 1.0))
+    return fail(command, "no card answered on " + linkText(options) + " (" + limits + ")", kFailure);
+  char after[32];
+  std::snprintf(after, sizeof after, "%.1f s", waited);
   return fail(command,
-              "no card answered on " + linkText(options) + " (timeout " + std::to_string(options.link.timeoutSeconds) +
-                  " s, " + std::to_string(options.link.retries) + (options.link.retries == 1 ? " retry)" : " retries)"),
+              "the card refused or did not answer the clock read on " + linkText(options) +
+                  " (the library gave up after " + after + "; " + limits + ")",
               kFailure);
 }
+
+namespace {
+
+// After an unconfirmed write of a new baud rate, the check Setcard makes asks
+// at the old rate, where a card that took the new one cannot hear it: ask
+// again at the new address and rate. True when the card answered there.
+bool answersAt(const libaccess::LibraryBinder& binder, const LinkOptions& link, int32_t address, int32_t baud) {
+  setcard::LinkParameters there = link.link;
+  there.cardAddress = address;
+  there.baudRate = baud;
+  const bool answered = setcard::connectCard(binder.entries(), there) == setcard::ConnectOutcome::Connected;
+  if (answered) LIBACCESS_CALL(binder.entries(), PX_Close)(setcard::kSlot);
+  return answered;
+}
+
+}  // namespace
 
 int runCard(const CardOptions& options) {
   LinkOptions link = options.link;
@@ -114,25 +141,47 @@ int runCard(const CardOptions& options) {
   const setcard::NewSettings settings{[address] { return address; }, [baud] { return baud; }};
   const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const std::string target = "card address " + std::to_string(address) + ", " + bauds(baud);
-  switch (setcard::setConfiguration(px, settings, pause)) {
-    case setcard::SetOutcome::ReadFailed:
-      return fail("card", "the card did not answer the configuration read; nothing written", kFailure);
-    case setcard::SetOutcome::Confirmed:
-      printLine("configured: the card confirmed " + target + "; connect with --address " + std::to_string(address) +
-                " --baud " + std::to_string(baud));
-      return kSuccess;
-    case setcard::SetOutcome::AnswersAtNewAddress:
-      printLine("configured: the card did not confirm the write, but " + std::to_string(setcard::kVerificationPauseMs) +
-                " ms later it answered a clock read at card address " + std::to_string(address) + " (link still at " +
+  const setcard::SetOutcome outcome = setcard::setConfiguration(px, settings, pause);
+  if (outcome == setcard::SetOutcome::ReadFailed)
+    return fail("card", "the card did not answer the configuration read; nothing written", kFailure);
+  if (outcome == setcard::SetOutcome::Confirmed) {
+    printLine("configured: the card confirmed " + target + "; connect with --address " + std::to_string(address) +
+              " --baud " + std::to_string(baud));
+    return kSuccess;
+  }
+  const std::string pauseText = std::to_string(setcard::kVerificationPauseMs) + " ms later";
+  const bool atOldRate = outcome == setcard::SetOutcome::AnswersAtNewAddress;
+  if (baud == link.link.baudRate) {
+    if (atOldRate) {
+      printLine("configured: the card did not confirm the write, but " + pauseText +
+                " it answered a clock read at card address " + std::to_string(address) + " (link still at " +
                 bauds(link.link.baudRate) + "); asked for " + target);
       return kSuccess;
-    case setcard::SetOutcome::NoAnswerAtNewAddress:
-      break;
+    }
+    return fail("card",
+                "the card did not confirm the write of " + target + ", and " + pauseText +
+                    " no card answered at card address " + std::to_string(address) + " (link at " +
+                    bauds(link.link.baudRate) + ")",
+                kFailure);
   }
+  // A new baud rate: what answers where says what the card took.
+  const bool atNewRate = !atOldRate && answersAt(binder, link, address, baud);
+  if (atNewRate) {
+    printLine("configured: the card did not confirm the write, but it answered a clock read at " + target +
+              " (not at " + bauds(link.link.baudRate) + "); connect with --address " + std::to_string(address) +
+              " --baud " + std::to_string(baud));
+    return kSuccess;
+  }
+  if (atOldRate)
+    return fail("card",
+                "the card did not confirm the write of " + target + "; " + pauseText + " it answered at card address " +
+                    std::to_string(address) + " but at the old " + bauds(link.link.baudRate) +
+                    ", so its baud rate did not change",
+                kFailure);
   return fail("card",
-              "the card did not confirm the write of " + target + ", and " +
-                  std::to_string(setcard::kVerificationPauseMs) + " ms later no card answered at card address " +
-                  std::to_string(address) + " (link at " + bauds(link.link.baudRate) + ")",
+              "the card did not confirm the write of " + target + ", and " + pauseText +
+                  " no card answered at card address " + std::to_string(address) + ", neither at " +
+                  bauds(link.link.baudRate) + " nor at " + bauds(baud),
               kFailure);
 }
 

@@ -9,6 +9,7 @@
 #include "cli/Kt5200.h"
 #include "cli/Output.h"
 #include "cli/Progress.h"
+#include "cli/StopRequest.h"
 #include "libaccess/Binder.h"
 #include "setcard/ControllerNames.h"
 #include "setcard/PictureDownload.h"
@@ -17,10 +18,18 @@ namespace kt5200 {
 
 namespace {
 
+// SIGINT or SIGTERM between two pictures: the download ends there.
+struct Stopped {};
+
 class ShowProgress final : public setcard::DownloadObserver {
  public:
   explicit ShowProgress(Progress& progress) : progress_(progress) {}
-  const QImage& loaded(const QImage& picture) override { return picture; }
+  // Called before each picture is sent: a stop asked for so far ends the
+  // download before it, never in the middle of one.
+  const QImage& loaded(const QImage& picture) override {
+    if (stopRequested()) throw Stopped{};
+    return picture;
+  }
   void sent(int32_t number, int32_t, bool accepted) override {
     if (accepted) progress_.accepted(number);
   }
@@ -38,6 +47,14 @@ setcard::TestFolder testFolder(const std::string& folder) {
 #else
   return setcard::TestFolder::fromBytes(QByteArray::fromStdString(folder));
 #endif
+}
+
+// "pictures 4 to 9 reached the card", "no picture reached the card".
+std::string reachedText(const Progress& progress) {
+  if (progress.done() == 0) return "no picture reached the card";
+  if (progress.done() == 1) return "picture " + std::to_string(progress.firstNumber()) + " reached the card";
+  return "pictures " + std::to_string(progress.firstNumber()) + " to " + std::to_string(progress.lastNumber()) +
+         " reached the card";
 }
 
 }  // namespace
@@ -72,13 +89,23 @@ int runPictures(const PicturesOptions& options) {
   if (const int status = connectAsSetcard("pictures", binder, link, nullptr)) return status;
   const libaccess::EntryTable& px = binder.entries();
 
-  Progress progress(stdout, total, isTerminal(stdout));
+  // The bar on stderr when that is a terminal; a plain line per picture on
+  // stdout when that is not one (a log keeps them).
+  catchStopSignals();
+  Progress progress(isTerminal(stderr) ? stderr : nullptr, !isTerminal(stdout), total);
   ShowProgress observer(progress);
   setcard::PictureBuffer buffer{};
   setcard::DownloadResult result;
   std::string loadError;
+  bool stopped = false;
   try {
     result = setcard::downloadTestPictures(px, list, buffer, observer);
+  } catch (const Stopped&) {
+    stopped = true;
+  } catch (const OutputFailed&) {
+    progress.finish();
+    LIBACCESS_CALL(px, PX_Close)(setcard::kSlot);
+    throw;
   } catch (const std::exception& e) {
     loadError = e.what();
   }
@@ -88,6 +115,11 @@ int runPictures(const PicturesOptions& options) {
   const double seconds = progress.elapsedSeconds();
   char summary[160];
   std::snprintf(summary, sizeof summary, "%d of %d pictures sent in %.1f s", progress.done(), total, seconds);
+  if (stopped)
+    return fail("pictures",
+                "stopped by a signal before picture " + std::to_string(setcard::kFirstPictureNumber + progress.done()) +
+                    ": " + reachedText(progress) + "; " + summary,
+                kFailure);
   if (!loadError.empty()) return fail("pictures", loadError + "; " + summary + " before it", kFailure);
   switch (result.outcome) {
     case setcard::DownloadResult::Finished:
@@ -101,7 +133,8 @@ int runPictures(const PicturesOptions& options) {
       return kSuccess;
     case setcard::DownloadResult::Refused:
       return fail("pictures",
-                  "the card refused picture " + std::to_string(result.refusedNumber) + "; " + summary + " before it",
+                  "the card refused or did not answer picture " + std::to_string(result.refusedNumber) + "; " +
+                      summary + " before it",
                   kFailure);
     case setcard::DownloadResult::FolderUnreadable:
       break;

@@ -1,5 +1,9 @@
 #include "cli/Progress.h"
 
+#include <algorithm>
+
+#include "cli/Output.h"
+
 namespace kt5200 {
 
 namespace {
@@ -8,11 +12,11 @@ double rate(int done, double seconds) { return seconds > 0 ? done / seconds : 0.
 
 }  // namespace
 
-Progress::Progress(std::FILE* stream, int total, bool terminal)
-    : stream_(stream), total_(total), terminal_(terminal), start_(std::chrono::steady_clock::now()) {
-  if (terminal_) {
-    std::fputs(barText(0, total_, 0.0).c_str(), stream_);
-    std::fflush(stream_);
+Progress::Progress(std::FILE* bar, bool lines, int total)
+    : bar_(bar), lines_(lines), total_(total), start_(std::chrono::steady_clock::now()) {
+  if (bar_) {
+    std::fputs(barText(0, total_, 0.0).c_str(), bar_);
+    std::fflush(bar_);
     drawn_ = true;
   }
 }
@@ -23,33 +27,38 @@ double Progress::elapsedSeconds() const {
 
 std::string Progress::barText(int done, int total, double seconds) {
   constexpr int kWidth = 30;
-  const int filled = total > 0 ? done * kWidth / total : kWidth;
+  const int shown = std::max(done, 0);
+  const int filled =
+      total > 0 ? std::min(kWidth, static_cast<int>(static_cast<long long>(shown) * kWidth / total)) : kWidth;
   std::string bar = "\r[" + std::string(static_cast<size_t>(filled), '#') +
                     std::string(static_cast<size_t>(kWidth - filled), '.') + "] ";
   char text[96];
-  std::snprintf(text, sizeof text, "%d/%d pictures  %.1f s  %.1f pictures/s", done, total, seconds,
-                rate(done, seconds));
+  std::snprintf(text, sizeof text, "%d/%d pictures  %.1f s  %.1f pictures/s", shown, total, seconds,
+                rate(shown, seconds));
   return bar + text;
 }
 
 void Progress::accepted(int number) {
   ++done_;
+  if (first_ == 0) first_ = number;
+  last_ = number;
   const double seconds = elapsedSeconds();
-  char text[128];
-  if (terminal_) {
-    std::fputs(barText(done_, total_, seconds).c_str(), stream_);
-  } else {
-    std::snprintf(text, sizeof text, "picture %d sent (%d of %d, %.1f s, %.1f pictures/s)\n", number, done_, total_,
-                  seconds, rate(done_, seconds));
-    std::fputs(text, stream_);
+  if (bar_) {
+    std::fputs(barText(done_, total_, seconds).c_str(), bar_);
+    std::fflush(bar_);
   }
-  std::fflush(stream_);
+  if (lines_) {
+    char text[128];
+    std::snprintf(text, sizeof text, "picture %d sent (%d of %d, %.1f s, %.1f pictures/s)", number, done_, total_,
+                  seconds, rate(done_, seconds));
+    printLine(text);
+  }
 }
 
 void Progress::finish() {
-  if (terminal_ && drawn_) {
-    std::fputc('\n', stream_);
-    std::fflush(stream_);
+  if (bar_ && drawn_) {
+    std::fputc('\n', bar_);
+    std::fflush(bar_);
     drawn_ = false;
   }
 }

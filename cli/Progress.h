@@ -11,22 +11,30 @@ namespace kt5200 {
 
 class Progress {
  public:
-  Progress(std::FILE* stream, int total, bool terminal);
+  // `bar`: the terminal to draw the bar on (null: none); with `lines`, each
+  // picture also gets a plain line on stdout (for a pipe or a file).
+  Progress(std::FILE* bar, bool lines, int total);
   // A picture of this number was accepted.
   void accepted(int number);
-  // Ends the bar's line (terminal).
+  // Ends the bar's line (terminal), so that what follows starts a line of its own.
   void finish();
   double elapsedSeconds() const;
   int done() const { return done_; }
+  // The numbers of the first and last picture accepted (0 when none was).
+  int firstNumber() const { return first_; }
+  int lastNumber() const { return last_; }
 
-  // The bar's text for `done` of `total` after `seconds`.
+  // The bar's text for `done` of `total` after `seconds`; the bar is never
+  // fuller than full, whatever `done` is.
   static std::string barText(int done, int total, double seconds);
 
  private:
-  std::FILE* stream_;
+  std::FILE* bar_;
+  bool lines_;
   int total_;
-  bool terminal_;
   int done_ = 0;
+  int first_ = 0;
+  int last_ = 0;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_;
 };

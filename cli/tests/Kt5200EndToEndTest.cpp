@@ -128,13 +128,22 @@ TEST(Kt5200Card, AnUnconfirmedWriteIsJudgedAsSetcardJudgesIt) {
        0,
        "1000 ms later it answered a clock read at card address 7",
        "CONFIG address=7 baud=38400"},
-      // The check asks at the link's old rate, where a card now at 57600 cannot hear it.
+      // Setcard's check asks at the link's old rate, where a card now at 57600
+      // cannot hear it; kt5200 asks at the new rate too, and finds it there.
       {"silent write, new baud",
        "silent-config",
        {"--set-address", "7", "--set-baud", "57600"},
-       1,
-       "no card answered at card address 7 (link at 38400 bit/s)",
+       0,
+       "the card did not confirm the write, but it answered a clock read at card address 7, 57600 bit/s (not at "
+       "38400 bit/s)",
        "CONFIG address=7 baud=57600"},
+      // Refused with a new rate: nobody answers at either rate.
+      {"refused write, new baud",
+       "refuse-config",
+       {"--set-address", "7", "--set-baud", "57600"},
+       1,
+       "no card answered at card address 7, neither at 38400 bit/s nor at 57600 bit/s",
+       "SEND_SYSCONFIG -> nak refused"},
       // Refused: nothing changed, and nobody answers at the new address.
       {"refused write",
        "refuse-config",
@@ -724,7 +733,7 @@ TEST(Kt5200Pictures, StopsAtThePictureTheCardRefuses) {
   const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", folder.path()});
   EXPECT_EQ(run.status, 1) << describe(run);
   EXPECT_TRUE(oneReasonLine(run));
-  EXPECT_TRUE(contains(run.err, "the card refused picture 5; 1 of 3 pictures sent")) << run.err;
+  EXPECT_TRUE(contains(run.err, "the card refused or did not answer picture 5; 1 of 3 pictures sent")) << run.err;
   ASSERT_TRUE(rig.sim.waitForLine("PICTURE number=4", kGenerous)) << rig.sim.diagnostics();
   EXPECT_EQ(rig.sim.countLines("number=6"), 0u) << rig.sim.diagnostics();
   EXPECT_TRUE(readFile(dumps.path() + "/COM1-5.bin").empty());
@@ -795,6 +804,85 @@ TEST(Kt5200Pictures, ShowsAProgressBarOnATerminal) {
       << screen;
   EXPECT_FALSE(contains(screen, "picture 4 sent")) << "plain lines are for pipes and files";
   EXPECT_TRUE(contains(screen, "3 of 3 pictures sent in")) << screen;
+
+  // The bar goes where a person looks, stderr on a terminal, even when the
+  // results go to a file; the file gets one plain line per picture.
+  const Finished logged = kt5200::testing::runKt5200WithStderrOnTerminal(
+      {"pictures", "--port", "COM1", "--baud", "115200", folder.path()}, rig.box.environment());
+  ASSERT_EQ(logged.status, 0) << describe(logged);
+  EXPECT_TRUE(std::regex_search(logged.err, std::regex(R"(\r\[#{30}\] 3/3 pictures  [0-9.]+ s  [0-9.]+ pictures/s)")))
+      << logged.diagnostics;
+  ASSERT_EQ(logged.out.size(), 4u) << logged.diagnostics;
+  EXPECT_EQ(logged.out[0].rfind("picture 4 sent (1 of 3", 0), 0u) << logged.out[0];
+  EXPECT_TRUE(contains(logged.out[3], "3 of 3 pictures sent in")) << logged.out[3];
+  EXPECT_FALSE(contains(joined(logged.out), "[#")) << "no bar in the file";
+}
+
+TEST(Kt5200Pictures, ASignalEndsTheBarsLineAndSaysWhichPicturesReachedTheCard) {
+  TempDir folder("kt5200-pictures");
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(QColor(255, 0, 0));
+  for (int i = 0; i < 12; ++i)
+    ASSERT_TRUE(picture.save(QString::fromStdString(folder.path() + "/p" + std::to_string(i) + ".bmp"), "BMP"));
+  // Each answer 300 ms late: SIGINT comes while a picture is on its way.
+  Rig rig({"--card", "COM1:address=0,baud=115200,delay=300"});
+  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+  const Finished run = kt5200::testing::runKt5200WithStderrOnTerminal(
+      {"pictures", "--port", "COM1", "--baud", "115200", folder.path()}, rig.box.environment(), [&](pid_t pid) {
+        if (rig.sim.waitForLine("PICTURE number=5", kGenerous)) kill(pid, SIGINT);
+      });
+  EXPECT_EQ(run.status, 1) << run.diagnostics;
+  std::smatch m;
+  // The bar's line ends before the reason, which names what the card holds.
+  ASSERT_TRUE(std::regex_search(run.err, m,
+                                std::regex("pictures/s\r?\n\r?kt5200 pictures: stopped by a signal before picture "
+                                           "([0-9]+): pictures 4 to ([0-9]+) reached the card; ([0-9]+) of 12 pictures "
+                                           "sent in")))
+      << run.diagnostics;
+  const int next = std::stoi(m[1]), last = std::stoi(m[2]), sent = std::stoi(m[3]);
+  EXPECT_EQ(next, last + 1);
+  EXPECT_EQ(sent, last - 3);
+  EXPECT_LT(last, 15) << "the download went on to the end";
+  // What the card received is exactly what kt5200 said.
+  EXPECT_EQ(rig.sim.countLines("PICTURE number="), static_cast<std::size_t>(sent)) << rig.sim.diagnostics();
+  EXPECT_EQ(rig.sim.countLines("PICTURE number=" + std::to_string(next)), 0u) << rig.sim.diagnostics();
+}
+
+TEST(Kt5200, AHangUpIsRefusedOrDidNotAnswerAndNamesNoWaitThatDidNotHappen) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* cardSaw;  // the card's line after which the line hangs up
+    const char* says;
+  };
+  TempDir folder("kt5200-pictures");
+  writePictures(folder.path(), testPictures());
+  const Case cases[] = {
+      {"card",
+       {"card", "--port", "COM1", "--timeout", "10"},
+       "GET_CLOCK",
+       "the card refused or did not answer the clock read on COM1 at 38400 bit/s, card address 0 (the library gave "
+       "up after "},
+      {"pictures",
+       {"pictures", "--port", "COM1", "--baud", "38400", "--timeout", "10", folder.path()},
+       "PICTURE_CHUNK number=4",
+       "the card refused or did not answer picture 4; 0 of 3 pictures sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every answer 1.5 s late: the hang-up comes first.
+    Rig rig({"--card", "COM1:address=0,baud=38400,delay=1500"});
+    ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+    CardsimProcess program(c.args, rig.box.environment(), kt5200::testing::kt5200Path());
+    ASSERT_TRUE(program.launch());
+    ASSERT_TRUE(rig.sim.waitForLine(c.cardSaw, kGenerous)) << rig.sim.diagnostics();
+    rig.sim.sendSignal(SIGKILL);  // the line hangs up: the terminal's other end is gone
+    const auto status = program.waitForExit(kGenerous);
+    ASSERT_TRUE(status.has_value()) << program.diagnostics();
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << program.diagnostics();
+    EXPECT_TRUE(contains(program.stderrText(), c.says)) << program.diagnostics();
+    EXPECT_FALSE(contains(program.stderrText(), "no card answered")) << program.diagnostics();
+  }
 }
 
 // ---- command lines ------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <thread>
 
 #include "cardsim/testing/CardsimProcess.h"
 
@@ -15,7 +17,7 @@ namespace kt5200::testing {
 std::string kt5200Path() { return cardsim::testing::executableDir() + "/kt5200"; }
 
 Finished runKt5200(const std::vector<std::string>& args, const std::vector<std::string>& env,
-              std::chrono::milliseconds timeout) {
+                   std::chrono::milliseconds timeout) {
   Finished run;
   const auto start = std::chrono::steady_clock::now();
   cardsim::testing::CardsimProcess program(args, env, kt5200Path());
@@ -34,7 +36,7 @@ Finished runKt5200(const std::vector<std::string>& args, const std::vector<std::
 }
 
 Finished runKt5200OnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                        std::chrono::milliseconds timeout) {
+                             std::chrono::milliseconds timeout) {
   Finished run;
   const std::string path = kt5200Path();
   std::vector<char*> argv;
@@ -53,7 +55,8 @@ Finished runKt5200OnTerminal(const std::vector<std::string>& args, const std::ve
   std::string all;
   const auto deadline = start + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd fd{master, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
@@ -64,8 +67,7 @@ Finished runKt5200OnTerminal(const std::vector<std::string>& args, const std::ve
   }
   int status = 0;
   pid_t reaped = 0;
-  while ((reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-    usleep(5000);
+  while ((reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) usleep(5000);
   if (reaped == pid) {
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   } else {
@@ -76,6 +78,76 @@ Finished runKt5200OnTerminal(const std::vector<std::string>& args, const std::ve
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.out.push_back(all);
   run.diagnostics = "terminal output: " + all;
+  return run;
+}
+
+Finished runKt5200WithStderrOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                       const std::function<void(pid_t)>& during, std::chrono::milliseconds timeout) {
+  Finished run;
+  const std::string path = kt5200Path();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return run;
+  const auto start = std::chrono::steady_clock::now();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return run;
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::thread helper;
+  if (during) helper = std::thread([&during, pid] { during(pid); });
+  std::string terminal, piped;
+  const auto deadline = start + timeout;
+  bool terminalOpen = true, pipeOpen = true;
+  while (terminalOpen || pipeOpen) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fds[2] = {{terminalOpen ? master : -1, POLLIN, 0}, {pipeOpen ? out[0] : -1, POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    if (terminalOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0)
+        terminalOpen = false;  // EIO once the child has gone
+      else
+        terminal.append(buffer, static_cast<size_t>(n));
+    }
+    if (pipeOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0)
+        pipeOpen = false;
+      else
+        piped.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  int status = 0;
+  pid_t reaped = 0;
+  while ((reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) usleep(5000);
+  if (reaped == pid) {
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  } else {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  if (helper.joinable()) helper.join();
+  close(master);
+  close(out[0]);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::istringstream lines(piped);
+  for (std::string line; std::getline(lines, line);) run.out.push_back(line);
+  run.err = terminal;
+  run.diagnostics = "terminal (stderr): " + terminal + "\nstdout: " + piped;
   return run;
 }
 
