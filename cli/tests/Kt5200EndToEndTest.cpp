@@ -757,16 +757,28 @@ TEST(Kt5200Pictures, AFolderOfSevenHundredSendsNumbersFourToSixHundredFiftyAndSa
 }
 
 TEST(Kt5200Pictures, AFileThatIsNoBitmapEndsTheDownloadWithTheLoadersReason) {
-  TempDir folder("kt5200-pictures");
-  std::ofstream(folder.path() + "/broken.bmp") << "BM this is not a bitmap";
-  Rig rig({"--card", "COM1:address=0,baud=115200"});
-  ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
-  const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", folder.path()});
-  EXPECT_EQ(run.status, 1) << describe(run);
-  EXPECT_TRUE(oneReasonLine(run));
-  EXPECT_TRUE(contains(run.err, "kt5200 pictures: broken.bmp: ")) << run.err;
-  EXPECT_TRUE(contains(run.err, "; 0 of 1 pictures sent in")) << run.err;
-  EXPECT_EQ(rig.sim.countLines("PICTURE_CHUNK"), 0u) << rig.sim.diagnostics();
+  // Also under a name that would forge a second line and clear the screen:
+  // the reason stays one line, the name's controls written as escapes.
+  struct Case {
+    std::string file;
+    std::string shown;
+  };
+  const Case cases[] = {{"broken.bmp", "broken.bmp"},
+                        {"a\nkt5200 pictures: 3 of 3 pictures sent\x1b[2J.bmp",
+                         "a\\nkt5200 pictures: 3 of 3 pictures sent\\e[2J.bmp"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TempDir folder("kt5200-pictures");
+    std::ofstream(folder.path() + "/" + c.file) << "BM this is not a bitmap";
+    Rig rig({"--card", "COM1:address=0,baud=115200"});
+    ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
+    const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", folder.path()});
+    EXPECT_EQ(run.status, 1) << describe(run);
+    EXPECT_TRUE(oneReasonLine(run));
+    EXPECT_TRUE(contains(run.err, "kt5200 pictures: " + c.shown + ": ")) << run.err;
+    EXPECT_TRUE(contains(run.err, "; 0 of 1 pictures sent in")) << run.err;
+    EXPECT_EQ(rig.sim.countLines("PICTURE_CHUNK"), 0u) << rig.sim.diagnostics();
+  }
 }
 
 TEST(Kt5200Pictures, AFolderAndAFileNamedInLatin1AreReadByTheirBytes) {
