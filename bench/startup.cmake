@@ -5,9 +5,9 @@
 # against the minimal Qt Widgets program, timed by a probe preloaded into each
 # start (bench_startup; the Windows programs under Wine: bench/windows-startup).
 if(KT_WITH_QT AND NOT WIN32 AND TARGET Setcard AND TARGET Timecast AND TARGET SignBeacon)
-  add_executable(bench_minimal_widgets ${CMAKE_CURRENT_LIST_DIR}/minimal_widgets.cpp)
-  target_link_libraries(bench_minimal_widgets PRIVATE Qt6::Widgets)
-  kt_warnings(bench_minimal_widgets)
+  add_executable(minimal_widgets ${CMAKE_CURRENT_LIST_DIR}/minimal_widgets.cpp)
+  target_link_libraries(minimal_widgets PRIVATE Qt6::Widgets)
+  kt_warnings(minimal_widgets)
 
   add_library(kt_startup_probe MODULE ${CMAKE_CURRENT_LIST_DIR}/startup_probe.c)
   target_link_libraries(kt_startup_probe PRIVATE ${CMAKE_DL_LIBS})
@@ -19,8 +19,8 @@ if(KT_WITH_QT AND NOT WIN32 AND TARGET Setcard AND TARGET Timecast AND TARGET Si
   target_link_libraries(bench_startup PRIVATE benchmark::benchmark)
   target_compile_definitions(bench_startup PRIVATE
     KT_PROGRAM_DIR="$<TARGET_FILE_DIR:SignBeacon>"
-    KT_MINIMAL_PROGRAM="$<TARGET_FILE:bench_minimal_widgets>"
+    KT_MINIMAL_PROGRAM="$<TARGET_FILE:minimal_widgets>"
     KT_STARTUP_PROBE="$<TARGET_FILE:kt_startup_probe>")
-  add_dependencies(bench_startup Setcard Timecast SignBeacon Panelcore bench_minimal_widgets kt_startup_probe)
+  add_dependencies(bench_startup Setcard Timecast SignBeacon Panelcore minimal_widgets kt_startup_probe)
   kt_warnings(bench_startup)
 endif()
