@@ -9,22 +9,31 @@ namespace field = libaccess::tablerecord;  // the record's fields
 
 int32_t FakeServerTable::initial(int32_t udpPort, int32_t lifeMinutes) {
   calls.push_back({"initial", udpPort, lifeMinutes});
-  if (initialResults.empty()) return 1;
-  const int32_t result = initialResults.front();
-  initialResults.pop_front();
+  // As the library: a running table stops first, also when the new start fails,
+  // and no port outside 1..65535 can be opened.
+  running_ = false;
+  cursor_ = records.size();
+  int32_t result = 1;
+  if (!initialResults.empty()) {
+    result = initialResults.front();
+    initialResults.pop_front();
+  }
+  if (udpPort < 1 || udpPort > 65535 || lifeMinutes < 0 || lifeMinutes > 65535) result = 0;
+  running_ = result != 0;
   return result;
 }
 
 int32_t FakeServerTable::deliver(uint8_t* record, int32_t reserved, const char* op) {
   if (onFind) onFind();
   if (logFinds) calls.push_back({op, reserved, 0, record});
-  if (cursor_ >= records.size()) return 0;
+  // A table that is not running holds no records.
+  if (!running_ || cursor_ >= records.size()) return 0;
   std::memcpy(record, records[cursor_++].data(), libaccess::kServerTableRecordSize);
   return 1;
 }
 
 int32_t FakeServerTable::findFirst(uint8_t* record, int32_t reserved) {
-  cursor_ = 0;
+  cursor_ = 0;  // a new walk over the records as they are now
   return deliver(record, reserved, "findFirst");
 }
 
@@ -32,7 +41,9 @@ int32_t FakeServerTable::findNext(uint8_t* record, int32_t reserved) { return de
 
 int32_t FakeServerTable::close() {
   calls.push_back({"close", 0, 0});
-  return 0;
+  running_ = false;
+  cursor_ = records.size();  // a walk in progress ends with the table
+  return 1;
 }
 
 std::vector<std::string> FakeServerTable::startsAndCloses() const {

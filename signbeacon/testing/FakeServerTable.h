@@ -1,5 +1,7 @@
 // A server table in test code: delivers the records it is given, in order,
-// and records the starts and closes made on it.
+// and records the starts and closes made on it. Like the library's table, it
+// delivers records only while a start succeeded and no close came after it,
+// and a start on a port outside 1..65535 fails.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,7 @@ class FakeServerTable final : public ServerTableAccess {
  private:
   int32_t deliver(uint8_t* record, int32_t reserved, const char* op);
   std::size_t cursor_ = 0;
+  bool running_ = false;
 };
 
 // A record with the given fields (name up to 16 bytes, not NUL-terminated when 16).

@@ -21,6 +21,7 @@
 #include "signbeacon/PX_DLL.h"
 #include "signbeacon/PresenceModel.h"
 #include "signbeacon/SubDlg.h"
+#include "signbeacon/testing/FakeServerTable.h"
 
 using namespace signbeacon;
 namespace cs = cardsim::testing;
@@ -102,6 +103,47 @@ class LiveTableTest : public QObject {
   Q_OBJECT
  private slots:
   void init() { qputenv("LC_ALL", "zh_CN.UTF-8"); }
+
+  // The fake that the window tests use, against the library's own table: the
+  // same calls give the same answers (records only from a started table that
+  // was not closed since; no start outside ports 1..65535).
+  void fakeServerTableAnswersAsTheLibraryDoes_data() {
+    QTest::addColumn<bool>("real");
+    QTest::newRow("the library's table") << true;
+    QTest::newRow("FakeServerTable") << false;
+  }
+  void fakeServerTableAnswersAsTheLibraryDoes() {
+    QFETCH(bool, real);
+    cs::TestSandbox box;
+    box.exportToEnvironment();
+    PxDllServerTable library;
+    signbeacon::testing::FakeServerTable fake;
+    fake.records.push_back(signbeacon::testing::makeRecord({2, 0x4B, 0x54, 0, 0, 0x0A}, {10, 20, 0, 10}, "Depot-East",
+                                                           3, {127, 0, 0, 1}, 5000, 9, 5));
+    ServerTableAccess& table = real ? static_cast<ServerTableAccess&>(library) : fake;
+    uint8_t record[libaccess::kServerTableRecordSize] = {};
+    QCOMPARE(table.findFirst(record, 0), 0);  // never started
+    QCOMPARE(table.initial(0, 35), 0);
+    QCOMPARE(table.initial(70000, 35), 0);
+    QCOMPARE(table.findFirst(record, 0), 0);
+    const int port = cs::freeUdpPort();
+    QVERIFY(table.initial(port, 35) != 0);
+    std::unique_ptr<cs::CardsimProcess> sim;
+    if (real) {
+      sim = std::make_unique<cs::CardsimProcess>(announceArgs(port), box.environment());
+      QVERIFY2(sim->start(), sim->diagnostics().c_str());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(table.findFirst(record, 0) != 0, 30000);
+    table.close();
+    QCOMPARE(table.findNext(record, 0), 0);  // a walk ends with the table
+    QCOMPARE(table.findFirst(record, 0), 0);
+    // A failed start stops a running table too.
+    QVERIFY(table.initial(port, 35) != 0);
+    if (real) QTRY_VERIFY_WITH_TIMEOUT(table.findFirst(record, 0) != 0, 30000);
+    QCOMPARE(table.initial(0, 35), 0);
+    QCOMPARE(table.findFirst(record, 0), 0);
+    table.close();
+  }
 
   void threeAnnouncingControllersShowAsThreeRows() {
     LiveRig rig;

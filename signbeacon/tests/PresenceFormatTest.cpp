@@ -111,6 +111,8 @@ class PresenceFormatTest : public QObject {
       for (size_t j = 0; j < r.size(); ++j) r[j] = static_cast<uint8_t>(1 + i * 61 + static_cast<int>(j) * 7);
       table.records.push_back(r);
     }
+    QCOMPARE(table.initial(30000, 35), 1);  // only a started table holds records
+    table.calls.clear();
     uint8_t buffer[libaccess::kServerTableRecordSize] = {};
     PresenceRows rows;
     walkServerTable(table, buffer, rows);
