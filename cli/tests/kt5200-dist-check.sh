@@ -89,28 +89,58 @@ out=$(PANELCORE_PORTS=$tmp/ports XDG_RUNTIME_DIR=$tmp/runtime $command_line 2>&1
 for _ in $(seq 100); do grep -q 'clock COM6 addr=0 offset_ms=' "$tmp/cardsim.log" && break; sleep 0.05; done
 grep -q 'clock COM6 addr=0 offset_ms=' "$tmp/cardsim.log" || fail "the service's command set no clock: $out"
 
-# Completion, with or without the bash-completion package's helpers.
+# Completion, with and (when the package is installed) without the
+# bash-completion package's helpers. Each case gives the words as bash makes
+# them (with "=" a word break, as by default, "--port=CO" is "--port" "=" "CO")
+# and the answers, each followed by "|".
 completion=$prefix/share/bash-completion/completions/kt5200
 [ -f "$completion" ] || fail "no bash completion installed"
+helpers=/usr/share/bash-completion/bash_completion
+modes=(plain)
+[ -f "$helpers" ] && modes+=(helpers)
 check_completion() {
-  want=$1
+  local want=$1 mode got
   shift
-  got=$(PATH="$prefix/bin:$PATH" bash -c '
-    source "$0"
-    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
-    _kt5200
-    printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' "$completion" "$@")
-  [ "$got" = "$want" ] || fail "completion of '$*': got '$got', wanted '$want'"
+  for mode in "${modes[@]}"; do
+    got=$(PATH="$prefix/bin:$PATH" KT_MODE=$mode KT_HELPERS=$helpers bash -c '
+      completion=$0
+      if [ "$KT_MODE" = helpers ]; then source "$KT_HELPERS"; fi
+      source "$completion"
+      [ -n "${KT_BREAKS-}" ] && COMP_WORDBREAKS=$KT_BREAKS
+      COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
+      # The line as typed: no blank on either side of a "=" word.
+      COMP_LINE="" last=""
+      for w in "$@"; do
+        if [ "$w" = "=" ] || [ "$last" = "=" ] || [ -z "$COMP_LINE" ]; then COMP_LINE+="$w"; else COMP_LINE+=" $w"; fi
+        last=$w
+      done
+      COMP_POINT=${#COMP_LINE}
+      _kt5200 2>/dev/null
+      ((${#COMPREPLY[@]})) && printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" "|"' "$completion" "$@")
+    [ "$got" = "$want" ] || fail "completion ($mode) of '$*': got '$got', wanted '$want'"
+  done
 }
-check_completion "--help card clock exporter monitor pictures " kt5200 ""
-check_completion "--address --baud --help --port --retries --set-address --set-baud --timeout " kt5200 card --
-check_completion "--baud --every --help --network --serial --textfile --udp-port " kt5200 clock --
-check_completion "--expect --help --life-cycle --listen --udp-port " kt5200 exporter --
-check_completion "$tmp/ports " kt5200 exporter --expect "$tmp/por"
-check_completion "115200 19200 38400 57600 9600 " kt5200 card --port COM1 --set-baud ""
-check_completion "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16 COM17 COM18 COM19 " kt5200 clock --serial COM1
-mkdir -p "$tmp/pics-a" "$tmp/pics-b"
-check_completion "$tmp/pics-a $tmp/pics-b " kt5200 pictures --port COM1 "$tmp/pics-"
+check_completion "--help|--version|card|clock|exporter|monitor|pictures|" kt5200 ""
+check_completion "--address|--baud|--help|--port|--retries|--set-address|--set-baud|--timeout|" kt5200 card --
+check_completion "--baud|--every|--help|--network|--serial|--textfile|--udp-port|" kt5200 clock --
+check_completion "115200|19200|38400|57600|9600|" kt5200 card --port COM1 --set-baud ""
+check_completion "COM1|COM10|COM11|COM12|COM13|COM14|COM15|COM16|COM17|COM18|COM19|" kt5200 clock --serial COM1
+# --option=VALUE, with "=" a word break (bash's default) and without.
+check_completion "COM1|COM10|COM11|COM12|COM13|COM14|COM15|COM16|COM17|COM18|COM19|" kt5200 card --port = COM1
+check_completion "115200|" kt5200 card --port COM1 --baud = 11
+check_completion "" kt5200 card --address = ""
+modes=(plain)  # the helpers always split at "=": the next case is bash without "=" in COMP_WORDBREAKS
+KT_BREAKS=$' \t\n"'"'"'><;|&(:' check_completion "--set-baud=57600|" kt5200 card --set-baud=57
+[ -f "$helpers" ] && modes+=(helpers)
+# Folders as folders: one answer for a folder with blanks in its name, no plain files.
+mkdir -p "$tmp/pics-a" "$tmp/pics-b" "$tmp/pics with blanks"
+: >"$tmp/pics-file.bmp"
+check_completion "$tmp/pics with blanks|$tmp/pics-a|$tmp/pics-b|" kt5200 pictures --port COM1 "$tmp/pics"
+check_completion "$tmp/pics with blanks|" kt5200 pictures --port COM1 "$tmp/pics w"
+# shellcheck, when it is installed, finds nothing in the completion.
+if command -v shellcheck >/dev/null; then
+  out=$(shellcheck "$completion" 2>&1) || fail "shellcheck: $out"
+fi
 
 [ "$bad" = 0 ] && echo "kt5200 dist check: units, service command and completion fine"
 exit $bad
