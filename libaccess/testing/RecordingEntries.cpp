@@ -103,12 +103,21 @@ int RecordingEntries::count(const std::string& op) const {
 int32_t RecordingEntries::record(Call call) {
   calls.push_back(std::move(call));
   const Call& c = calls.back();
-  int32_t result = defaults_[c.op];
-  auto& q = scripted_[c.op];
-  if (!q.empty()) {
-    result = q.front();
-    q.pop_front();
+  const int32_t slot = c.args.empty() ? -1 : c.args[0];
+  const bool opening = c.op == "PX_ComInitial" || c.op == "PX_NetInitial";
+  int32_t result = 0;
+  if (opening || c.op == "PX_Close" || open_.count(slot)) {
+    result = defaults_[c.op];
+    auto& q = scripted_[c.op];
+    if (!q.empty()) {
+      result = q.front();
+      q.pop_front();
+    }
   }
+  // As the library: an open closes the slot's old connection first; a slot
+  // that is not open answers nothing.
+  if (opening || c.op == "PX_Close") open_.erase(slot);
+  if (opening && result == 0) open_.insert(slot);
   if (onCall) onCall(c);
   return result;
 }

@@ -4,22 +4,23 @@
 // pointers and cannot carry a context).
 #pragma once
 
-#include "libaccess/Binder.h"
-
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "libaccess/Binder.h"
 
 namespace libaccess::testing {
 
 struct Call {
-  std::string op;              // "PX_ComInitial", ...
-  std::vector<int32_t> args;   // the integer arguments, in order (buffers and texts left out)
+  std::string op;                  // "PX_ComInitial", ...
+  std::vector<int32_t> args;       // the integer arguments, in order (buffers and texts left out)
   std::vector<std::string> texts;  // text arguments, in order (PX_NetInitial)
-  std::vector<uint8_t> data;   // bytes sent (PX_SendSysConfig, PX_SendPicture)
+  std::vector<uint8_t> data;       // bytes sent (PX_SendSysConfig, PX_SendPicture)
 };
 
 class RecordingEntries final : public ControllerAccess {
@@ -38,6 +39,9 @@ class RecordingEntries final : public ControllerAccess {
 
   // Results: the next scripted one for the operation, else its default.
   // Defaults: every open succeeds (0), every query and transfer succeeds (1).
+  // As with the library, an operation on a slot that is not open (never
+  // opened, its last open failed, or closed since) gives 0 and takes no
+  // scripted result; an open closes the slot's old connection first.
   void script(const std::string& op, std::vector<int32_t> results);
   void setDefault(const std::string& op, int32_t result);
 
@@ -59,6 +63,7 @@ class RecordingEntries final : public ControllerAccess {
  private:
   std::map<std::string, std::deque<int32_t>> scripted_;
   std::map<std::string, int32_t> defaults_;
+  std::set<int32_t> open_;  // slots opened and not closed since
   EntryTable table_;
   EntryTable empty_;
   bool bound_ = false;

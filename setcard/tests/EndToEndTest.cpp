@@ -23,6 +23,7 @@
 
 #include "cardsim/testing/CardsimProcess.h"
 #include "libaccess/Binder.h"
+#include "libaccess/testing/RecordingEntries.h"
 #include "platform/Application.h"
 #include "setcard/ColumnBitmap.h"
 #include "setcard/ControllerNames.h"
@@ -215,6 +216,40 @@ class EndToEndTest : public QObject {
     }
     QCOMPARE(matched.size(), 3);
     QCOMPARE(rig.sim->countLines("PICTURE number="), size_t(3));
+  }
+
+  // The recording fake that the window tests use, against the real library:
+  // a slot that was never opened, whose open failed or that was closed
+  // answers nothing, whatever the fake was scripted to answer.
+  void recordingEntriesAnswerAsTheLibraryOnASlotThatIsNotOpen_data() {
+    QTest::addColumn<bool>("real");
+    QTest::newRow("the library") << true;
+    QTest::newRow("RecordingEntries") << false;
+  }
+  void recordingEntriesAnswerAsTheLibraryOnASlotThatIsNotOpen() {
+    QFETCH(bool, real);
+    TestSandbox box;
+    box.exportToEnvironment();  // a ports folder with no port in it
+    libaccess::LibraryBinder library{setcard::controllerNames()};
+    libaccess::testing::RecordingEntries recording;
+    libaccess::ControllerAccess& access = real ? static_cast<libaccess::ControllerAccess&>(library) : recording;
+    QVERIFY(access.BindControllerLibrary());
+    const libaccess::EntryTable& px = access.entries();
+    if (!real) recording.script("PX_ComInitial", {1});  // no such port: the open fails
+    uint8_t clock[16] = {};
+    uint8_t block[80] = {};
+    uint8_t picture[24] = {1, 1};
+    auto nothingAnswers = [&] {
+      return LIBACCESS_CALL(px, PX_GetClock)(8, clock) == 0 && LIBACCESS_CALL(px, PX_GetSysConfig)(8, block, 80) == 0 &&
+             LIBACCESS_CALL(px, PX_SendSysConfig)(8, block, 80) == 0 &&
+             LIBACCESS_CALL(px, PX_SendPicture)(8, 4, picture, 24) == 0 &&
+             LIBACCESS_CALL(px, PX_SetLEDNum)(8, 1) == 0;
+    };
+    QVERIFY(nothingAnswers());  // never opened
+    QVERIFY(LIBACCESS_CALL(px, PX_ComInitial)(8, 1, 38400, 0, 1, 0) != 0);
+    QVERIFY(nothingAnswers());  // the open failed
+    LIBACCESS_CALL(px, PX_Close)(8);
+    QVERIFY(nothingAnswers());  // closed
   }
 
   void truncatedBitmapEndsTheDownloadAndReachesNoCard() {

@@ -176,10 +176,11 @@ class SettingsWorkflowTest : public QObject {
         << QStringList{"connect", "set", "connect"} << QVector<int>{0, 0} << QVector<int>{1, 1} << QVector<int>{0}
         << QVector<int>{} << QStringList{"PX_ComInitial", "PX_GetClock"} << QString() << QString() << BoxIcon::None
         << false << true << 0;
+    // The library is asked again, and the closed slot answers nothing.
     QTest::newRow("after read failure set runs again on the closed slot")
         << QStringList{"connect", "set", "set"} << QVector<int>{0} << QVector<int>{1} << QVector<int>{0, 1}
-        << QVector<int>{1} << QStringList{"PX_GetSysConfig", "PX_SendSysConfig", "PX_Close"} << "设置成功!"
-        << "成功" << BoxIcon::None << true << false << 0;
+        << QVector<int>{1} << QStringList{"PX_GetSysConfig", "PX_Close"} << "无法连接到控制卡！"
+        << "错误" << BoxIcon::Warning << true << true << 0;
     QTest::newRow("set after set needs a new connect; a second set still calls")
         << QStringList{"connect", "set", "connect", "set"} << QVector<int>{0, 0} << QVector<int>{1, 1}
         << QVector<int>{1, 1} << QVector<int>{1, 1} << QStringList{"PX_GetSysConfig", "PX_SendSysConfig", "PX_Close"}

@@ -109,6 +109,9 @@ struct Rig {
     form.setTestFolder(folder.path());
     form.show();  // binds the library
     if (!QTest::qWaitForWindowExposed(&form)) qFatal("window not exposed");
+    // Connected, as the download needs: it sends on slot 8 as Connect opened it.
+    form.bnInitClick();
+    library.clearCalls();
   }
   std::vector<const Call*> sends() const {
     std::vector<const Call*> out;
