@@ -1,5 +1,6 @@
 // Loading a shared library and resolving names in it: dlopen/dlsym/dlclose on
-// POSIX, LoadLibraryA/GetProcAddress/FreeLibrary on Windows.
+// POSIX, LoadLibraryExW/GetProcAddress/FreeLibrary on Windows. Paths are
+// UTF-8 (on Windows passed to the system in UTF-16).
 #pragma once
 
 #include <string>

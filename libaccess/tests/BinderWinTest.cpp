@@ -37,10 +37,27 @@ std::string fixturePath(const std::string& variant) { return fixtureFolder(varia
 
 bool isLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
 
+std::wstring fromAnsi(const std::string& text) {
+  std::wstring out(text.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                    static_cast<int>(out.size()));
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
+std::string toUtf8(const std::wstring& text) {
+  std::string out(text.size() * 3, '\0');
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                    static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
+// The module's path in UTF-8 (whatever the ANSI code page can hold).
 std::string modulePath(DynamicLibrary::Handle handle) {
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(handle), path, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(static_cast<HMODULE>(handle), path, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? toUtf8(std::wstring(path, n)) : std::string();
 }
 
 bool samePath(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
@@ -126,6 +143,13 @@ std::string childSearch(const std::vector<std::string>&) {
   return "bound " + modulePath(binder.handle());
 }
 
+// The program's own folder as the binder names it (UTF-8), loaded from:
+// "loaded <folder>" or "not loaded <folder>".
+std::string childOwnFolder(const std::vector<std::string>&) {
+  const std::string folder = DynamicLibrary::executableFolder();
+  return (DynamicLibrary::loadFromFolder(folder, kDllName) ? "loaded " : "not loaded ") + folder;
+}
+
 // Run with the current directory holding a Panelcore.dll: no relative folder
 // or path reaches it.
 std::string childRelativePaths(const std::vector<std::string>& args) {
@@ -150,6 +174,7 @@ int childMain(const std::string& reportFile, const std::string& mode, const std:
                                 {"repeated-bind", childRepeatedBind},
                                 {"every-slot", childEverySlot},
                                 {"search", childSearch},
+                                {"own-folder", childOwnFolder},
                                 {"relative-paths", childRelativePaths}};
   std::string report = " unknown mode " + mode;
   for (const Mode& m : kModes)
@@ -167,22 +192,24 @@ struct ChildRun {
 };
 
 // Runs `exe --child REPORT args...` in the folder cwd (empty: this one's) and
-// returns what it reported.
-ChildRun runChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd = {}) {
+// returns what it reported. The program and the folder may have names the
+// ANSI code page cannot hold; the report file and the arguments are ASCII.
+ChildRun runChild(const std::wstring& exe, const std::vector<std::string>& args, const std::wstring& cwd) {
   TempFolder out;
   if (!out.ok()) return {"no temp folder", {}};
   const std::string reportFile = out.file("report.txt");
-  std::string command = "\"" + exe + "\" --child \"" + reportFile + "\"";
-  for (const std::string& a : args) command += " \"" + a + "\"";
-  std::vector<char> commandLine(command.begin(), command.end());
-  commandLine.push_back('\0');
+  std::string arguments = " --child \"" + reportFile + "\"";
+  for (const std::string& a : args) arguments += " \"" + a + "\"";
+  std::wstring command = L"\"" + exe + L"\"" + fromAnsi(arguments);
+  std::vector<wchar_t> commandLine(command.begin(), command.end());
+  commandLine.push_back(L'\0');
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       cwd.empty() ? nullptr : cwd.c_str(), &startup, &process))
-    return {"CreateProcessA failed with " + std::to_string(GetLastError()), {}};
+    return {"CreateProcessW failed with " + std::to_string(GetLastError()), {}};
   ChildRun run;
   if (WaitForSingleObject(process.hProcess, 50000) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 99);
@@ -196,6 +223,10 @@ ChildRun runChild(const std::string& exe, const std::vector<std::string>& args, 
   if (run.problem.empty() && code != 0) run.problem = "child exited with " + std::to_string(code);
   run.report = readFile(reportFile);
   return run;
+}
+
+ChildRun runChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd = {}) {
+  return runChild(fromAnsi(exe), args, fromAnsi(cwd));
 }
 
 ChildRun runHere(const std::vector<std::string>& args) { return runChild(selfPath(), args); }
@@ -289,6 +320,41 @@ INSTANTIATE_TEST_SUITE_P(Folders, BindByBareName,
                                            SearchCase{"in_both", true, true, true},
                                            SearchCase{"in_neither", false, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A program in a folder whose name the ANSI code page cannot hold (the test
+// runs on an English system): the library beside it binds, one only in a
+// current folder whose name is as long is refused (read through the ANSI code
+// page, both names are "??", the same folder), and the binder names the
+// program's folder as it is and loads from it.
+TEST(Binder, FolderNamesOutsideTheAnsiCodePageAreTheirOwn) {
+  TempFolder root;
+  ASSERT_TRUE(root.ok());
+  const std::wstring base = fromAnsi(root.path());
+  const std::wstring programFolder = base + L"\\\u65b0\u5efa", currentFolder = base + L"\\\u5176\u4ed6";
+  ASSERT_TRUE(CreateDirectoryW(programFolder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(currentFolder.c_str(), nullptr));
+  const std::wstring program = programFolder + L"\\libaccess_tests.exe";
+  const std::wstring besideProgram = programFolder + L"\\Panelcore.dll";
+  const std::wstring inCurrent = currentFolder + L"\\Panelcore.dll";
+  ASSERT_TRUE(CopyFileW(fromAnsi(selfPath()).c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(fromAnsi(fixturePath("all")).c_str(), inCurrent.c_str(), FALSE));
+
+  const ChildRun onlyCurrent = runChild(program, {"search"}, currentFolder);
+  EXPECT_EQ(onlyCurrent.problem, "");
+  EXPECT_EQ(onlyCurrent.report, "refused");
+
+  ASSERT_TRUE(CopyFileW(fromAnsi(fixturePath("all")).c_str(), besideProgram.c_str(), FALSE));
+  const ChildRun both = runChild(program, {"search"}, currentFolder);
+  EXPECT_EQ(both.problem, "");
+  EXPECT_EQ(both.report, "bound " + toUtf8(besideProgram));
+  const ChildRun ownFolder = runChild(program, {"own-folder"}, currentFolder);
+  EXPECT_EQ(ownFolder.problem, "");
+  EXPECT_EQ(ownFolder.report, "loaded " + toUtf8(programFolder));
+
+  for (const std::wstring& file : {program, besideProgram, inCurrent}) DeleteFileW(file.c_str());
+  RemoveDirectoryW(programFolder.c_str());
+  RemoveDirectoryW(currentFolder.c_str());
+}
 
 TEST(Binder, RelativeFolderOrPathIsRefused) {
   TempFolder programFolder, currentFolder;
