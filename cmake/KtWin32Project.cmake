@@ -114,13 +114,14 @@ ExternalProject_Add(host_cardsim
   INSTALL_COMMAND "")
 
 # kt_add_wine_e2e(<test> <script> <program>): an end-to-end test of a program
-# under Wine on a private X display against the host's cardsim (the script
-# sources scripts/lib/wine-session.sh). The test has a Wine prefix of its own,
-# kept between runs, and leaves its screenshots and logs in e2e/<program>/.
+# under Wine on a private X display against cardsim.exe in the same prefix, as
+# a rehearsal on Windows runs, with no Linux cardsim (the script sources
+# scripts/lib/wine-session.sh). The test has a Wine prefix of its own, kept
+# between runs, and leaves its screenshots and logs in e2e/<program>/.
 function(kt_add_wine_e2e test script program)
   string(TOLOWER ${program} name)
   add_test(NAME ${test}
-    COMMAND ${script} ${KT_HOST_CARDSIM} ${KT_WINE_RUN} ${CMAKE_BINARY_DIR}/wineprefix-e2e-${name}
+    COMMAND ${script} $<TARGET_FILE:cardsim> ${KT_WINE_RUN} ${CMAKE_BINARY_DIR}/wineprefix-e2e-${name}
       ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/e2e/${name})
   set_tests_properties(${test} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77)
   kt_uses_wine_prefix(${test})

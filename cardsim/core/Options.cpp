@@ -152,6 +152,17 @@ std::optional<ControllerSetup> parseController(const std::string& text, std::str
     if (key == "name") {
       if (value.size() > 16) return bad("the name has at most 16 characters");
       c.name = value;
+    } else if (key == "name-hex") {
+      // The name's bytes in hexadecimal: a name in a code page that a command line cannot carry
+      // as it is (a Windows program's arguments go through the system's code page).
+      if (value.empty() || value.size() % 2 != 0 || value.size() > 32 ||
+          value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return bad("name-hex must be 1 to 16 bytes in hexadecimal, two digits a byte");
+      }
+      c.name.clear();
+      for (std::size_t i = 0; i < value.size(); i += 2) {
+        c.name.push_back(static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16)));
+      }
     } else if (key == "mac") {
       if (!parseMac(value, c.mac)) return bad("mac must look like 02-00-00-00-00-01");
       haveMac = true;
@@ -409,8 +420,9 @@ Announcing controllers:
   --controllers N          N made-up controllers: names Sign-0001.., MACs 02-4B-54-00-00-01..,
                            LAN 10.20.0.1.., types 0,1,2,3,4,0,.., clocks at the host's time
   --controller SETTINGS    one controller: mac=02-00-00-00-00-01 (required), name=TEXT (up to 16
-                           bytes), lan=A.B.C.D, type=0..255, time=H:M (fixed) or clock=+MIN
-                           (host time shifted); may repeat
+                           bytes) or name-hex=B1B1BEA9 (its bytes in hexadecimal), lan=A.B.C.D,
+                           type=0..255, time=H:M (fixed) or clock=+MIN (host time shifted); may
+                           repeat
   --interval MS            time between announcements (default 3000)
   --silent-after MS        stop announcing after MS (to show ageing); SIGUSR1 toggles silence
   --start-silent           start silent (until SIGUSR1)

@@ -113,6 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   EXPECT_EQ(c.typeCode, 3);
                                   EXPECT_EQ(c.fixedTime, std::make_pair(9, 5));
                                 }},
+                      ValidCase{"a name given by its bytes",
+                                {"--announce", "127.0.0.1:9000", "--controller",
+                                 "mac=02-00-00-00-00-09,name-hex=B1b1BEA9d6d0cec42d3031"},
+                                [](const Options& o) {
+                                  ASSERT_EQ(o.controllers.size(), 1u);
+                                  EXPECT_EQ(o.controllers[0].name, "\xB1\xB1\xBE\xA9\xD6\xD0\xCE\xC4-01");
+                                }},
                       ValidCase{"flood",
                                 {"--announce", "127.0.0.1:9000", "--flood", "20000", "--flood-macs", "5000", "--quiet"},
                                 [](const Options& o) {
@@ -172,6 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"--announce", "127.0.0.1:9", "--controller", "mac=01-02"}, "mac must look like"},
         InvalidCase{{"--announce", "127.0.0.1:9", "--controller", "mac=02-00-00-00-00-01,name=ABCDEFGHIJKLMNOPQ"},
                     "at most 16 characters"},
+        InvalidCase{{"--announce", "127.0.0.1:9", "--controller", "mac=02-00-00-00-00-01,name-hex=B1B"},
+                    "name-hex must be"},
+        InvalidCase{{"--announce", "127.0.0.1:9", "--controller", "mac=02-00-00-00-00-01,name-hex=zz"},
+                    "name-hex must be"},
+        InvalidCase{{"--announce", "127.0.0.1:9", "--controller",
+                     "mac=02-00-00-00-00-01,name-hex=000102030405060708090a0b0c0d0e0f10"},
+                    "name-hex must be"},
         InvalidCase{{"--interval", "5", "--udp-clock", "127.0.0.1:1"}, "bad or missing value for --interval"},
         InvalidCase{{"--quiet=yes", "--udp-clock", "127.0.0.1:1"}, "bad or missing value for --quiet"}));
 

@@ -6,7 +6,7 @@
 #   ws_private_network "$0" "$@"      re-run the caller in a network namespace with only lo
 #   ws_xvfb                           a private X server on a free display; exports DISPLAY
 #   ws_prefix WINE_RUN PREFIX         a Wine prefix (made once, under wine-run's lock)
-#   ws_cardsim CARDSIM ARG...         cardsim in the background, until it is ready
+#   ws_cardsim CARDSIM ARG...         cardsim (or cardsim.exe in the prefix) in the background, until it is ready
 #   ws_com_links PORTS_DIR COMn...    the prefix's COMn reach cardsim's pseudo-terminals
 #   ws_wine NAME PROGRAM.exe ARG...   a Windows program on the session's display
 #   ws_window TITLE [PID] [SECONDS]   waits for a visible window; prints its id
@@ -177,7 +177,18 @@ ws_prefix() {
 # It gets the session's display as well: the first process of a wineserver
 # starts Wine's desktop process (which holds the notification area) on its own
 # display, and every later program of the session shares it.
-ws_run() { WINE_RUN_DISPLAY="${DISPLAY:-}" "$WS_WINE_RUN" "$WS_PREFIX" "$@"; }
+ws_run() { WINE_RUN_DISPLAY="${DISPLAY:-}" ws_windows_env "$WS_WINE_RUN" "$WS_PREFIX" "$@"; }
+
+# ws_winpath PATH: an absolute Unix path as a Windows program under Wine names it (Z:\...).
+ws_winpath() { printf 'Z:%s' "${1//\//\\}"; }
+# ws_windows_env COMMAND...: runs the command with $PANELCORE_PORTS, when it is a Unix path, in
+# the form a Windows program reads it (Panelcore.dll and cardsim.exe look for the map there).
+ws_windows_env() {
+  case "${PANELCORE_PORTS:-}" in
+    /*) PANELCORE_PORTS=$(ws_winpath "$PANELCORE_PORTS") "$@" ;;
+    *) "$@" ;;
+  esac
+}
 
 # ws_cardsim CARDSIM ARG...: starts cardsim and waits for "ready". Its log is
 # cardsim.log, or NAME.log with WS_CARDSIM_NAME=NAME; the ws_log_* functions
@@ -186,7 +197,17 @@ ws_cardsim() {
   local cardsim=$1 name=${WS_CARDSIM_NAME:-cardsim}
   shift
   [ -x "$cardsim" ] || ws_fail "no cardsim for this machine at $cardsim" || return 1
-  ws_start "$name" "$cardsim" "$@"
+  if [[ "$cardsim" == *.exe ]]; then
+    # cardsim.exe runs in the session's prefix; its folders go in the form Windows names them.
+    local args=() arg prev=""
+    for arg in "$@"; do
+      case "$prev" in --ports | --dump-pictures) args+=("$(ws_winpath "$arg")") ;; *) args+=("$arg") ;; esac
+      prev=$arg
+    done
+    ws_start "$name" ws_run "$cardsim" "${args[@]}"
+  else
+    ws_start "$name" "$cardsim" "$@"
+  fi
   WS_CARDSIM_LOG=$(ws_log "$name")
   local pid=$WS_LAST_PID
   ws_wait 15 grep -qx ready "$WS_CARDSIM_LOG" ||
@@ -222,7 +243,8 @@ ws_com_links() {
 
 # ws_cards CARDSIM CARD... [-- ARG...]: cardsim with serial cards (--card
 # COMn:SETTINGS each, and further options after --) in $PANELCORE_PORTS, and the
-# prefix's COMn reaching them.
+# prefix's COMn reaching them: through the map entries of cardsim.exe, or the
+# prefix's COMn links at a Linux cardsim's pseudo-terminals.
 ws_cards() {
   local cardsim=$1 args=() coms=()
   shift
@@ -233,6 +255,7 @@ ws_cards() {
   done
   [ "${1:-}" = -- ] && shift
   ws_cardsim "$cardsim" --ports "$PANELCORE_PORTS" "${args[@]}" "$@" || return 1
+  [[ "$cardsim" == *.exe ]] && return 0
   ws_com_links "$PANELCORE_PORTS" "${coms[@]}"
 }
 
@@ -247,7 +270,7 @@ ws_wine_command() {
     vars+=("$1")
     shift
   done
-  exec env -u QT_QPA_FONTDIR QT_QPA_PLATFORM=windows WINE_RUN_DISPLAY="$DISPLAY" "${vars[@]}" \
+  ws_windows_env exec env -u QT_QPA_FONTDIR QT_QPA_PLATFORM=windows WINE_RUN_DISPLAY="$DISPLAY" "${vars[@]}" \
     "$WS_WINE_RUN" "$WS_PREFIX" "$@"
 }
 # ws_wine NAME [VAR=VALUE...] PROGRAM.exe ARG...: the same in the background

@@ -26,8 +26,9 @@ port=$(ws_free_udp_port)
 new_port=$(ws_free_udp_port)
 while [ "$new_port" = "$port" ]; do new_port=$(ws_free_udp_port); done
 controllers=5
-# "北京中文-01" in GBK; the test reads back its Chinese part.
-gbk_name=$(printf '\xb1\xb1\xbe\xa9\xd6\xd0\xce\xc4-01')
+# "北京中文-01" in GBK, in hexadecimal for cardsim's command line (a Windows program's
+# arguments go through its code page); the test reads back its Chinese part.
+gbk_hex=b1b1bea9d6d0cec42d3031
 gbk_text="北京中文"
 
 
@@ -188,7 +189,7 @@ ws_check "after a killed instance and a new Wine session (same process ids), the
 
 # A controller named in GBK announces itself to the port now stored.
 WS_CARDSIM_NAME=cardsim-gbk ws_check "cardsim announces a controller named \"${gbk_text}-01\" in GBK to 127.0.0.1:$new_port" \
-  ws_cardsim "$WS_CARDSIM" --announce "127.0.0.1:$new_port" --controller "mac=02-00-00-00-00-09,name=$gbk_name,type=3" \
+  ws_cardsim "$WS_CARDSIM" --announce "127.0.0.1:$new_port" --controller "mac=02-00-00-00-00-09,name-hex=$gbk_hex,type=3" \
   --interval 500 || exit 1
 
 gbk_name_reads() {
