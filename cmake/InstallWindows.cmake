@@ -7,7 +7,8 @@
 # start-menu entries) and the command-line program kt5200.exe into
 # "Program Files\KT5200 Tools", with an uninstaller.
 # Optional, both off by default: "rehearsal" (our stand-in Panelcore.dll, which
-# speaks this suite's own protocol, not the cards') and "autostart" (SignBeacon
+# speaks this suite's own protocol, not the cards', with cardsim.exe and the
+# start-menu entry "KT5200 Rehearsal") and "autostart" (SignBeacon
 # and Timecast start at log-on). A silent install chooses them with
 #   KT5200-Tools-<version>-win32-setup.exe /S /COMPONENTS=rehearsal,autostart /D=C:\folder
 # (/D last, without quotes). dist/windows/installer.nsh holds what the
@@ -29,6 +30,13 @@ endif()
 # statically, and what Qt holds) and where its source is.
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT programs)
 install(FILES ${CMAKE_SOURCE_DIR}/THIRD-PARTY.txt DESTINATION . COMPONENT programs)
+# The rehearsal also brings cardsim.exe and the start-menu entry "KT5200 Rehearsal"
+# (installer.nsh: KtRehearsalShortcut).
+if(TARGET cardsim)
+  install(TARGETS cardsim RUNTIME DESTINATION . COMPONENT rehearsal)
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA "!insertmacro KtRehearsalShortcut")
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "!insertmacro KtRehearsalShortcutDelete")
+endif()
 
 set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_NAME "KT5200 Tools")

@@ -241,3 +241,24 @@ FunctionEnd
     DetailPrint "Kept $INSTDIR\Panelcore.dll, which this installer did not put there"
   ${EndIf}
 !macroend
+
+; The rehearsal's start-menu entry "KT5200 Rehearsal": cardsim.exe with a scene fit
+; for trying every tool, two cards (COM1 address 3 at 19200, COM2 address 0 at
+; 38400), 25 controllers announcing to SignBeacon's default port 127.0.0.1:30000,
+; and card clocks listening on Timecast's default UDP port 59437. cardsim.exe
+; publishes its lines in the user's own map (%LOCALAPPDATA%\panelcore\ports),
+; where the rehearsal Panelcore.dll looks before \\.\COMn; its console window
+; shows its lines and how to stop it. Made only with the rehearsal component, and
+; taken away before, so a reinstall without it leaves none.
+!macro KtRehearsalShortcut
+  Delete "$SMPROGRAMS\$STARTMENU_FOLDER\KT5200 Rehearsal.lnk"
+  ${If} ${SectionIsSelected} ${rehearsal}
+    SetOutPath "$INSTDIR"
+    CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\KT5200 Rehearsal.lnk" "$INSTDIR\cardsim.exe" \
+      "--card COM1:address=3,baud=19200 --card COM2:address=0,baud=38400 --announce 127.0.0.1:30000 --controllers 25 --interval 1000 --udp-clock 0.0.0.0:59437" \
+      "$INSTDIR\cardsim.exe" 0 SW_SHOWNORMAL "" "KT5200 Rehearsal: simulated cards and controllers, for trying the tools without cards"
+  ${EndIf}
+!macroend
+!macro KtRehearsalShortcutDelete
+  Delete "$SMPROGRAMS\$MUI_TEMP\KT5200 Rehearsal.lnk"
+!macroend

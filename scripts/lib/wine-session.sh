@@ -25,6 +25,7 @@ WS_PREFIX=""
 WS_WINE_RUN=""
 WS_COMS=()      # COMn values this session set in the prefix
 WS_CARDSIM_LOG=""
+WS_INTERRUPT=() # pids that ws_stop asks to end with SIGINT first (cardsim.exe)
 
 ws_fail() {
   WS_WHY="$*"
@@ -36,6 +37,7 @@ ws_begin() {
   WS_DIR=$1
   mkdir -p "$WS_DIR" || return 1
   WS_STARTED=()
+  WS_INTERRUPT=()
 }
 
 ws_log() { echo "$WS_DIR/$1.log"; }
@@ -62,9 +64,14 @@ ws_start() {
   WS_STARTED+=("$WS_LAST_PID $name")
 }
 
-# ws_stop PID: ends one process this session started (TERM, then KILL after 5 s).
+# ws_stop PID: ends one process this session started (SIGINT first for a
+# cardsim.exe, so that it cleans up; TERM, then KILL after 5 s).
 ws_stop() {
   local pid=$1
+  if [[ " ${WS_INTERRUPT[*]} " == *" $pid "* ]] && ws_alive "$pid"; then
+    kill -INT "$pid" 2>/dev/null
+    ws_wait 5 bash -c "! kill -0 $pid 2>/dev/null"
+  fi
   if ws_alive "$pid"; then
     kill -TERM "$pid" 2>/dev/null
     ws_wait 5 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null
@@ -101,6 +108,7 @@ ws_end() {
     [ "${entry#* }" = Xvfb ] && ws_stop "${entry%% *}"
   done
   WS_STARTED=()
+  WS_INTERRUPT=()
 }
 
 # ws_wineserver_end: ends the prefix's resident process, its wineserver and
@@ -179,6 +187,9 @@ ws_prefix() {
 # display, and every later program of the session shares it.
 ws_run() { WINE_RUN_DISPLAY="${DISPLAY:-}" ws_windows_env "$WS_WINE_RUN" "$WS_PREFIX" "$@"; }
 
+# ws_exec_windows PROGRAM.exe ARG...: the program in the session's prefix as this
+# very process (from ws_start, the recorded pid is the Windows process's own).
+ws_exec_windows() { WINE_RUN_DISPLAY="${DISPLAY:-}" ws_windows_env exec "$WS_WINE_RUN" "$WS_PREFIX" "$@"; }
 # ws_winpath PATH: an absolute Unix path as a Windows program under Wine names it (Z:\...).
 ws_winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # ws_windows_env COMMAND...: runs the command with $PANELCORE_PORTS, when it is a Unix path, in
@@ -204,7 +215,9 @@ ws_cardsim() {
       case "$prev" in --ports | --dump-pictures) args+=("$(ws_winpath "$arg")") ;; *) args+=("$arg") ;; esac
       prev=$arg
     done
-    ws_start "$name" ws_run "$cardsim" "${args[@]}"
+    ws_start "$name" ws_exec_windows "$cardsim" "${args[@]}"
+    # Wine passes SIGINT on as Ctrl+C, on which cardsim.exe removes its map entries and ends.
+    WS_INTERRUPT+=("$WS_LAST_PID")
   else
     ws_start "$name" "$cardsim" "$@"
   fi

@@ -69,6 +69,12 @@ bool startUp(std::string& error) {
     error = "SetConsoleCtrlHandler: " + lastErrorText();
     return false;
   }
+  // In a console window of its own (the start menu's rehearsal), say how it ends; a pipe or a
+  // file gets only the lines it gets on Linux.
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) {
+    std::fputs("cardsim: press Ctrl+C or close this window to stop it; its lines go with it\n", stderr);
+  }
   return true;
 }
 
