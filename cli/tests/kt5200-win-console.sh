@@ -5,6 +5,7 @@
 # kt5200.exe's command line and messages under Wine, with the test-picture
 # folder C:\RD6400.log\新建文件夹 of Setcard's test page:
 #   kt5200-win-console.sh CARDSIM WINE_RUN PREFIX BIN_DIR OUT_DIR
+# (CARDSIM: cardsim.exe, run in the prefix, or a Linux cardsim)
 #  1. An English system (ANSI code page 1252, console code page 437) and a
 #     UTF-8 terminal: `pictures` given the folder sends its two pictures to a
 #     cardsim card; given a folder that is not there it names that folder,
@@ -91,7 +92,8 @@ same_code_page() {
 not_a_folder="' is not a folder that can be read"
 
 echo "== 1. English system, UTF-8 terminal"
-english=(LC_ALL=C.UTF-8)
+# Windows programs read $PANELCORE_PORTS (cardsim.exe's map) in the form Windows names it.
+english=(LC_ALL=C.UTF-8 PANELCORE_PORTS="$(ws_winpath "$PANELCORE_PORTS")")
 on_console english-send "${english[@]}" cmd /c "$code_page & $program pictures ${link[*]} $folder & $code_page"
 ws_check "the console sends the folder's two pictures" shown english-send "2 of 2 pictures sent"
 ws_check "and the card received both" pictures_received
@@ -117,7 +119,7 @@ echo "== 2. Chinese system, a batch file saved in GBK"
 locales=$WS_TMP/locales
 mkdir -p "$locales"
 ws_check "a zh_CN.UTF-8 locale (localedef)" localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" || exit 1
-chinese=(LOCPATH="$locales" LC_ALL=zh_CN.UTF-8)
+chinese=(LOCPATH="$locales" LC_ALL=zh_CN.UTF-8 PANELCORE_PORTS="$(ws_winpath "$PANELCORE_PORTS")")
 {
   printf '@%s\r\n' "$code_page"
   printf '@%s pictures %s %s\r\n' "$program" "${link[*]}" "$folder"
