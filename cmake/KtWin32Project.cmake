@@ -68,12 +68,18 @@ endif()
 # and none of them holds a test's output pipe. Every test of this build
 # requires the fixture (kt_uses_wine_prefix); `ctest -R` of one brings it along.
 function(kt_add_wine_prefix_fixture)
-  add_test(NAME wine_prefix.ResidentProcessStarts COMMAND ${KT_WINE_RUN} ${KT_WINEPREFIX} --start)
-  add_test(NAME wine_prefix.EndsWithEveryWindowsProcess COMMAND ${KT_WINE_RUN} ${KT_WINEPREFIX} --stop)
+  add_test(NAME wine_prefix.ResidentProcessStarts COMMAND ${KT_WINE_RUN} ${KT_WINEPREFIX} --start --shared)
+  add_test(NAME wine_prefix.EndsWithEveryWindowsProcess COMMAND ${KT_WINE_RUN} ${KT_WINEPREFIX} --stop --shared)
   set_tests_properties(wine_prefix.ResidentProcessStarts PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
   set_tests_properties(wine_prefix.EndsWithEveryWindowsProcess PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 120)
+  # A test that ends "its" prefix with the shared one's name would end every
+  # other test's programs: wine-run refuses that (status 2) while it is shared.
+  add_test(NAME wine_prefix.RefusesAPlainStopWhileShared
+    COMMAND sh -c "\"$1\" \"$2\" --stop; test $? -eq 2 && \"$1\" \"$2\" cmd /c exit" sh ${KT_WINE_RUN} ${KT_WINEPREFIX})
+  set_tests_properties(wine_prefix.RefusesAPlainStopWhileShared PROPERTIES LABELS unit TIMEOUT 60
+    FIXTURES_REQUIRED wine_prefix)
   set_property(GLOBAL APPEND PROPERTY KT_WINE_PREFIX_TESTS
-    wine_prefix.ResidentProcessStarts wine_prefix.EndsWithEveryWindowsProcess)
+    wine_prefix.ResidentProcessStarts wine_prefix.EndsWithEveryWindowsProcess wine_prefix.RefusesAPlainStopWhileShared)
 endfunction()
 
 # Once the whole tree has been read: a test added without kt_uses_wine_prefix

@@ -64,17 +64,27 @@ ws_start() {
   WS_STARTED+=("$WS_LAST_PID $name")
 }
 
+# ws_child PID: PID is still a child of this shell (not a process that took
+# over the number after ours had ended and been reaped).
+ws_child() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  set -- $stat
+  [ "$2" = "$BASHPID" ]
+}
+
 # ws_stop PID: ends one process this session started (SIGINT first for a
 # cardsim.exe, so that it cleans up; TERM, then KILL after 5 s).
 ws_stop() {
   local pid=$1
-  if [[ " ${WS_INTERRUPT[*]} " == *" $pid "* ]] && ws_alive "$pid"; then
+  if [[ " ${WS_INTERRUPT[*]} " == *" $pid "* ]] && ws_child "$pid"; then
     kill -INT "$pid" 2>/dev/null
     ws_wait 5 bash -c "! kill -0 $pid 2>/dev/null"
   fi
-  if ws_alive "$pid"; then
+  if ws_child "$pid"; then
     kill -TERM "$pid" 2>/dev/null
-    ws_wait 5 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null
+    ws_wait 5 bash -c "! kill -0 $pid 2>/dev/null" || { ws_child "$pid" && kill -KILL "$pid" 2>/dev/null; }
   fi
   wait "$pid" 2>/dev/null
   return 0
