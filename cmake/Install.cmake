@@ -241,9 +241,10 @@ tools do in their windows:
  - kt5200 exporter serves them to Prometheus.
 
 It comes with systemd units: kt5200-clock.service and kt5200-clock.timer
-as user units (hourly clock sync, not enabled) and as system units for a
-server nobody logs into (a sandboxed dynamic user in the dialout group, not
-enabled), and the system unit kt5200-exporter.service (not enabled); bash completion, manual pages, Prometheus alert rules, and
+as user units (hourly clock sync, not enabled) and as system units for
+a server nobody logs into (a sandboxed dynamic user in the dialout
+group, not enabled), and the system unit kt5200-exporter.service (not
+enabled); bash completion, manual pages, Prometheus alert rules, and
 cardsim, a card simulator for trying it without hardware. Its controller
 library libPanelcore.so lies in the package's own folder.
 
