@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs the Windows end-to-end program under Wine against cardsim on Linux:
-#   cardsim-e2e-win.sh CARDSIM WINE_RUN PREFIX PROGRAM.exe
+#   cardsim-e2e-win.sh CARDSIM WINE_RUN PREFIX PROGRAM.exe [pty|rfc2217]
 # cardsim plays a card on a pseudo-terminal, one card with a fault on each
 # further line (the rows of $faults: COM number, cardsim fault, what a clock
 # read and a configuration read must give), a UDP card clock and three
 # announcing controllers, all on 127.0.0.1. The prefix's dosdevices links comN
-# point at the pseudo-terminals, so \\.\COMn in Wine reaches each line.
+# point at the pseudo-terminals, so \\.\COMn in Wine reaches each line. With
+# rfc2217, cardsim's lines are Telnet COM port listeners on loopback instead,
+# and Panelcore.dll finds them in the ports map ($PANELCORE_PORTS, as Windows
+# names it): the Windows client against the Linux server of the same protocol.
 # Everything made here is removed at the end, also on failure. Exits 77
 # (CTest: skipped) when there is no cardsim for this machine.
 set -u
@@ -14,6 +17,7 @@ cardsim=$1
 wine_run=$2
 prefix=$3
 program=$4
+transport=${5:-pty}
 com=9
 faults="10:no-answer:fails 11:bad-crc:fails 12:truncate:fails 13:other-address:fails 14:slow-bytes=5:answers
 15:delay=300:answers"
@@ -50,7 +54,7 @@ trap 'exit 1' INT TERM
 
 mkdir -p "$tmp/ports" "$tmp/pictures"
 # shellcheck disable=SC2086 # one word per option
-ws_cardsim "$cardsim" --ports "$tmp/ports" --card "COM$com:address=0,baud=38400" $fault_cards --no-pacing \
+ws_cardsim "$cardsim" --transport "$transport" --ports "$tmp/ports" --card "COM$com:address=0,baud=38400" $fault_cards --no-pacing \
   --dump-pictures "$tmp/pictures" --udp-clock "127.0.0.1:$clock_port" \
   --announce "127.0.0.1:$announce_port" --controllers 3 --interval 200 || {
   echo "FAILED: $WS_WHY"
@@ -59,7 +63,11 @@ ws_cardsim "$cardsim" --ports "$tmp/ports" --card "COM$com:address=0,baud=38400"
 
 # Make sure the prefix exists before its dosdevices folder is used.
 "$wine_run" "$prefix" --init || exit 1
-for n in $coms; do ln -sfn "$(readlink "$tmp/ports/COM$n")" "$prefix/dosdevices/com$n"; done
+if [ "$transport" = pty ]; then
+  for n in $coms; do ln -sfn "$(readlink "$tmp/ports/COM$n")" "$prefix/dosdevices/com$n"; done
+else
+  export PANELCORE_PORTS="Z:$(echo "$tmp/ports" | tr / '\\')"
+fi
 
 wtmp="Z:$(echo "$tmp" | tr / '\\')"
 KT_E2E_COM=$com KT_E2E_FAULTS=$fault_rows KT_E2E_CLOCK_PORT=$clock_port KT_E2E_ANNOUNCE_PORT=$announce_port \
