@@ -16,6 +16,24 @@ namespace kt5200::testing {
 
 std::string kt5200Path() { return cardsim::testing::executableDir() + "/kt5200"; }
 
+namespace {
+
+// Waits for the child until the deadline and takes its exit status; a child
+// still running then is killed (its status stays as the run had it).
+void reapBy(pid_t pid, std::chrono::steady_clock::time_point deadline, Finished& run) {
+  int status = 0;
+  pid_t reaped = 0;
+  while ((reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) usleep(5000);
+  if (reaped == pid) {
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  } else {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
+}  // namespace
+
 Finished runKt5200(const std::vector<std::string>& args, const std::vector<std::string>& env,
                    std::chrono::milliseconds timeout) {
   Finished run;
@@ -65,15 +83,7 @@ Finished runKt5200OnTerminal(const std::vector<std::string>& args, const std::ve
     if (n <= 0) break;  // EIO once the child has gone and the terminal is closed
     all.append(buffer, static_cast<size_t>(n));
   }
-  int status = 0;
-  pid_t reaped = 0;
-  while ((reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) usleep(5000);
-  if (reaped == pid) {
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  } else {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  reapBy(pid, deadline, run);
   close(master);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.out.push_back(all);
@@ -131,15 +141,7 @@ Finished runKt5200WithStderrOnTerminal(const std::vector<std::string>& args, con
         piped.append(buffer, static_cast<size_t>(n));
     }
   }
-  int status = 0;
-  pid_t reaped = 0;
-  while ((reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) usleep(5000);
-  if (reaped == pid) {
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  } else {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  reapBy(pid, deadline, run);
   if (helper.joinable()) helper.join();
   close(master);
   close(out[0]);
