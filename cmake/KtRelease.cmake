@@ -53,3 +53,13 @@ set_tests_properties(notices_name_what_the_packages_hold PROPERTIES LABELS unit 
 # Under Wine the programs' --version runs in the build's shared prefix.
 kt_uses_wine_prefix(build_version_marks_local_changes release_notes_from_the_changelog versions_agree_everywhere
   notices_name_what_the_packages_hold)
+
+# kt_package_files: everything the packages install, and nothing else (no
+# tests, no benchmarks): what `scripts/package --check-reproducible` builds.
+add_custom_target(kt_package_files)
+foreach(target Setcard Timecast SignBeacon kt5200 kt5200-pictures cardsim Panelcore kt_compressed_docs
+    kt_version_files)
+  if(TARGET ${target})
+    add_dependencies(kt_package_files ${target})
+  endif()
+endforeach()
