@@ -80,14 +80,17 @@ set(CPACK_COMPONENT_REHEARSAL_DISPLAY_NAME "Rehearsal, no cards")
 set(CPACK_COMPONENT_REHEARSAL_DISABLED ON)
 
 # The installer's additions go into a copy of CPack's own template, made here
-# (in the build folder, where CPack looks first) with seven insertions.
+# (in the build folder, where CPack looks first) with seven insertions. One of
+# them is "SetDateSave off": the installer stores no file times (the installed
+# files get the time of the install), so it does not depend on when CPack
+# wrote its own files (NSIS.InstallOptions.ini) or the build its programs.
 set(kt_nsis_dir ${CMAKE_BINARY_DIR}/cpack-nsis)
 file(TO_NATIVE_PATH "${CMAKE_SOURCE_DIR}/dist/windows/installer.nsh" kt_installer_nsh)
 file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in kt_template)
 set(kt_uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@")
 foreach(anchor_and_text
     "@CPACK_NSIS_LICENSE_PAGE@|!define MUI_PAGE_HEADER_TEXT \"Licence\"\n  !define MUI_PAGE_HEADER_SUBTEXT \"The terms under which the KT5200 tools are free software.\"\n  !define MUI_LICENSEPAGE_BUTTON \"$(^NextBtn)\"\n  !define MUI_LICENSEPAGE_TEXT_BOTTOM \"The KT5200 tools are free software under this licence, the GNU GPL, version 3 or later: you need not accept it to use them. THIRD-PARTY.txt, beside the programs, names what they include from others and where its source is.\"\n  @CPACK_NSIS_LICENSE_PAGE@"
-    "!include Sections.nsh|!include Sections.nsh\n  !define KT_UNINSTALL_KEY \"${kt_uninstall_key}\"\n  !include \"${kt_installer_nsh}\""
+    "!include Sections.nsh|!include Sections.nsh\n  SetDateSave off\n  !define KT_UNINSTALL_KEY \"${kt_uninstall_key}\"\n  !include \"${kt_installer_nsh}\""
     "@CPACK_NSIS_COMPONENT_SECTIONS@|!insertmacro KtBeforeComponentSections\n@CPACK_NSIS_COMPONENT_SECTIONS@\n!insertmacro KtAfterComponentSections"
     "@CPACK_NSIS_INSTALLER_MUI_COMPONENTS_DESC@|!insertmacro KtComponentDescriptions"
     "!insertmacro SectionList \"InitSection\"|!insertmacro SectionList \"InitSection\"\n  !insertmacro KtOnInit"

@@ -42,7 +42,9 @@ if(KT_HARDEN)
     add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security -Wdate-time
       $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
     # What Debian's next release adds to them: stack clash protection, and on
-    # x86 the control-flow marks for processors that enforce them.
+    # x86 the control-flow marks for processors that enforce them (they take
+    # effect once every object of a program has them; Debian 12's C start
+    # files do not, so hardening-check reports no control-flow protection yet).
     add_compile_options(-fstack-clash-protection)
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
       add_compile_options(-fcf-protection)
