@@ -40,6 +40,15 @@ void appendNumber(std::string& out, uint64_t value) {
   out += text;
 }
 
+// A family of one series without labels: its HELP and TYPE lines and the sample.
+void single(std::string& out, const char* name, const char* type, const char* help, uint64_t value) {
+  family(out, name, type, help);
+  out += name;
+  out += ' ';
+  appendNumber(out, value);
+  out += '\n';
+}
+
 std::string utf8(const QString& text) {
   const QByteArray bytes = text.toUtf8();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -109,31 +118,19 @@ std::string exposition(const ScrapeInput& input, signbeacon::NameDecoder& names)
   family(out, "kt5200_build_info", "gauge", "The exporter's version; the value is always 1.");
   out += "kt5200_build_info{version=\"" + escapeLabelValue(input.version) + "\"} 1\n";
 
-  family(out, "kt5200_table_controllers", "gauge", "Controllers in the server table at this scrape (one walk).");
-  out += "kt5200_table_controllers ";
-  appendNumber(out, records.size());
-  out += '\n';
+  single(out, "kt5200_table_controllers", "gauge", "Controllers in the server table at this scrape (one walk).",
+         records.size());
   if (input.counters) {
     const TableCounters& c = *input.counters;
-    family(out, "kt5200_table_capacity", "gauge", "Controllers the server table can hold.");
-    out += "kt5200_table_capacity ";
-    appendNumber(out, c.capacity);
-    out += '\n';
-    family(out, "kt5200_table_datagrams_taken_total", "counter",
-           "Presence datagrams the server table took, since the exporter started it.");
-    out += "kt5200_table_datagrams_taken_total ";
-    appendNumber(out, c.datagrams);
-    out += '\n';
-    family(out, "kt5200_table_datagrams_malformed_total", "counter",
-           "Datagrams on the table's port that were not presence datagrams, since the exporter started it.");
-    out += "kt5200_table_datagrams_malformed_total ";
-    appendNumber(out, c.malformed);
-    out += '\n';
-    family(out, "kt5200_table_datagrams_dropped_full_total", "counter",
-           "Datagrams of new controllers turned away because the table was full, since the exporter started it.");
-    out += "kt5200_table_datagrams_dropped_full_total ";
-    appendNumber(out, c.droppedFull);
-    out += '\n';
+    single(out, "kt5200_table_capacity", "gauge", "Controllers the server table can hold.", c.capacity);
+    single(out, "kt5200_table_datagrams_taken_total", "counter",
+           "Presence datagrams the server table took, since the exporter started it.", c.datagrams);
+    single(out, "kt5200_table_datagrams_malformed_total", "counter",
+           "Datagrams on the table's port that were not presence datagrams, since the exporter started it.",
+           c.malformed);
+    single(out, "kt5200_table_datagrams_dropped_full_total", "counter",
+           "Datagrams of new controllers turned away because the table was full, since the exporter started it.",
+           c.droppedFull);
   }
 
   family(out, "kt5200_controller_info", "gauge",
@@ -183,11 +180,9 @@ std::string exposition(const ScrapeInput& input, signbeacon::NameDecoder& names)
       out += item.up ? "} 1\n" : "} 0\n";
     }
     if (!roster) {
-      family(out, "kt5200_exporter_forgotten_controllers_total", "counter",
-             "Silent controllers no longer expected because more than 8192 were remembered (longest silent first).");
-      out += "kt5200_exporter_forgotten_controllers_total ";
-      appendNumber(out, input.expected->forgotten());
-      out += '\n';
+      single(out, "kt5200_exporter_forgotten_controllers_total", "counter",
+             "Silent controllers no longer expected because more than 8192 were remembered (longest silent first).",
+             input.expected->forgotten());
     }
   }
   return out;

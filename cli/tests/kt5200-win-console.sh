@@ -24,18 +24,7 @@
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../scripts/lib/wine-session.sh"
-[ $# -eq 5 ] || { echo "usage: $0 CARDSIM WINE_RUN PREFIX BIN_DIR OUT_DIR" >&2; exit 2; }
-WS_CARDSIM=$1 WS_BIN=$(cd "$4" && pwd) WS_OUT=$5
-[ -x "$WS_CARDSIM" ] || { echo "skipped: no cardsim for this machine at $WS_CARDSIM"; exit 77; }
-ws_private_network "$0" "$@"
-case $? in
-  0) ;;
-  77) echo "skipped: $WS_WHY"; exit 77 ;;
-  *) echo "FAILED: $WS_WHY"; exit 1 ;;
-esac
-trap ws_test_cleanup EXIT
-trap 'exit 1' INT TERM
-ws_test_begin "$WS_OUT" || exit 1
+ws_test_enter "$0" "$@"
 rm -f "$WS_OUT"/*.txt "$WS_OUT"/*.raw
 for tool in script localedef perl iconv convert; do
   command -v "$tool" >/dev/null || { echo "FAILED: $tool is missing (scripts/setup-deps installs it)"; exit 1; }

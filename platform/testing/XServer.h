@@ -1,10 +1,11 @@
-// A private Xvfb for tests that run a program on a real X display; it tells
-// its display number itself (-displayfd), so parallel tests never collide.
+// A private Xvfb for tests that run a program on a real X display, on a
+// display number of its own (testing/xvfb-unique), which it tells when it is
+// ready (-displayfd), so parallel tests never collide, in whatever network
+// namespace each runs.
 #pragma once
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 
 namespace platform::testing {
@@ -12,7 +13,7 @@ namespace platform::testing {
 class XServer {
  public:
   bool start() {
-    process_.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+    process_.setProgram(QStringLiteral(KT_XVFB_UNIQUE));
     process_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                            QStringLiteral("tcp")});

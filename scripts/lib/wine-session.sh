@@ -17,6 +17,7 @@
 # an EXIT trap); nothing else is touched. Functions return non-zero on failure
 # and leave a reason in WS_WHY.
 
+WS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 WS_DIR=""
 WS_WHY=""
 WS_STARTED=()   # "pid name", in start order
@@ -161,13 +162,15 @@ ws_private_network() {
   exec unshare --user --map-root-user --net -- "$@"
 }
 
-# ws_xvfb [WxHxD]: Xvfb on a display number it finds free itself; exports DISPLAY.
+# ws_xvfb [WxHxD]: Xvfb on a display number of its own (platform/testing/xvfb-unique);
+# exports DISPLAY.
 ws_xvfb() {
   local screen=${1:-1024x768x24} numfile="$WS_DIR/display"
   command -v Xvfb >/dev/null || ws_fail "Xvfb is missing (scripts/setup-deps installs it)" || return 1
   unset DBUS_SESSION_BUS_ADDRESS XAUTHORITY WAYLAND_DISPLAY
   : >"$numfile"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$numfile" >"$(ws_log xvfb)" 2>&1 &
+  "$WS_ROOT/platform/testing/xvfb-unique" -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset \
+    3>"$numfile" >"$(ws_log xvfb)" 2>&1 &
   WS_STARTED+=("$! Xvfb")
   local xpid=$!
   ws_wait 15 test -s "$numfile" || ws_fail "Xvfb did not start (see $(ws_log xvfb))" || return 1
@@ -429,16 +432,17 @@ ws_free_udp_port() {
   done
 }
 
-# ws_test_start SCRIPT ARG...: the start of an end-to-end test script called as
+# ws_test_enter SCRIPT ARG...: the start of an end-to-end test script called as
 #   SCRIPT CARDSIM WINE_RUN PREFIX BIN_DIR OUT_DIR
 # Sets WS_CARDSIM, WS_BIN and WS_OUT; exits 77 (skipped) without cardsim or a
 # network namespace; re-runs the script in its namespace; then the cleanup
-# trap, the output folder, a private X server and the prefix.
-ws_test_start() {
+# trap and the output folder. ws_test_start does the same and then makes a
+# private X server and the prefix.
+ws_test_enter() {
   local script=$1
   shift
   [ $# -eq 5 ] || { echo "usage: $script CARDSIM WINE_RUN PREFIX BIN_DIR OUT_DIR" >&2; exit 2; }
-  WS_CARDSIM=$1 WS_BIN=$4 WS_OUT=$5
+  WS_CARDSIM=$1 WS_BIN=$(cd "$4" && pwd) WS_OUT=$5
   [ -x "$WS_CARDSIM" ] || { echo "skipped: no cardsim for this machine at $WS_CARDSIM"; exit 77; }
   ws_private_network "$script" "$@"
   case $? in
@@ -449,8 +453,11 @@ ws_test_start() {
   trap ws_test_cleanup EXIT
   trap 'exit 1' INT TERM
   ws_test_begin "$WS_OUT" || exit 1
+}
+ws_test_start() {
+  ws_test_enter "$@"
   ws_check "private X server" ws_xvfb || exit 1
-  ws_check "Wine prefix $3" ws_prefix "$2" "$3" || exit 1
+  ws_check "Wine prefix $4" ws_prefix "$3" "$4" || exit 1
 }
 
 # For the test scripts: ws_test_begin OUT names the output folder (screenshots

@@ -257,8 +257,8 @@ class TestTimecastEndToEnd : public QObject {
 
     // A display of its own inside the program's namespace.
     NamespacedProcess xvfb;
-    xvfb.process.start(ip, {"netns", "exec", QString::fromStdString(programNs.name()), "Xvfb", "-displayfd", "1",
-                            "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+    xvfb.process.start(ip, {"netns", "exec", QString::fromStdString(programNs.name()), KT_XVFB_UNIQUE, "-displayfd",
+                            "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
     QVERIFY(xvfb.process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(xvfb.process.canReadLine() || xvfb.process.state() == QProcess::NotRunning,
                              kGenerous.count());
