@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # cardsim: how closely the line model keeps time, and what the presence flood can send.
 if(TARGET cardsim_testing)
   foreach(part line flood)

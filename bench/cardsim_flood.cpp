@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // cardsim's presence flood: the rate it reaches against the rate asked for, paced over 2 s, with a
 // receiver on loopback that counts what arrives. Goal: sent / asked >= 0.99 up to 170,000/s (about
 // what one sender reaches here), so the flood can drive the server-table ingest benchmark.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Line model of cardsim: the time from sending a request to receiving the whole answer, against
 // what 10 bits a byte at the card's rate allows (request bytes + answer bytes). Goal: the ratio
 // round_trip / model stays within 1.00 .. 1.10 at every rate (it cannot go below 1 by design).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The yardstick of the start-up benchmarks (bench/windows-startup under Wine,
 // bench_startup on Linux): a Qt Widgets program that does nothing but show one
 // small window, built with the same Qt and the same program settings as the

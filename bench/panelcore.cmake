@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Benchmarks of the controller library: serial framing efficiency, server-table
 # ingest, clock set over UDP and the deadline of a call to a silent card.
 # Loopback and pseudo-terminals only.

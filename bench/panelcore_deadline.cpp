@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Deadline of a call to a silent card: how long PX_GetClock takes when nothing
 // answers, against timeout x (retries + 1). Goal: within 0.95 .. 1.05.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Serial framing efficiency: the bytes on the line in both directions for one
 // 1164-byte picture (the largest a test page sends), divided by the picture's
 // size, and the number of request/answer round trips it takes.

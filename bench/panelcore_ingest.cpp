@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Server-table ingest: 4096 controllers sending presence datagrams on loopback
 // at a paced total rate R. For each R of a ladder, the share of datagrams the
 // table counted; the highest R with >= 95 % counted and a consistent table,

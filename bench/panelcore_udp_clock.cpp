@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Clock set over UDP on loopback: the card clock carried by the datagram minus
 // the host clock when it arrives, p50 and p99 over 100 sets. Goal p99 <= 2 ms.
 #include <arpa/inet.h>

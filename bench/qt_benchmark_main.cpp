@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The main of every benchmark that needs a Qt application object (offscreen
 // unless QT_QPA_PLATFORM says otherwise).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Setcard: packing a picture into the card's planes, and a full test-folder
 # download to cardsim with its line model on (needs cardsim and the library).
 if(KT_WITH_QT AND TARGET setcard_lib)

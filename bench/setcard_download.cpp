@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A 647-picture download from the test page to cardsim at 115200 baud with
 // its line model on, against the time the same bytes take in that model
 // (10 bits a byte, both directions). Goal: at most 1.2 times the line time.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Packing a 192 x 24 two-colour picture from a QImage (the pixel source made
 // from the image included), against a plain loop that only reads the same
 // pixels column by column, in the order of the card's planes. Both sides run

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // One refresh of the monitor's presence table: clear, walk, format, fill and
 // repaint, through the real window (offscreen), over a fake server table.
 //

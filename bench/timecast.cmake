@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Timecast: schedule drift of the real precise timer, and the clock offset of a
 # card right after a UDP set.
 if(KT_WITH_QT AND TARGET timecast_lib)

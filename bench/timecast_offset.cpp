@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Clock offset of a card right after a UDP set from Timecast: the in-process
 // window over the real controller library, with a loopback adapter source
 // (127.0.0.1/255.0.0.0, broadcast 127.255.255.255), sets the clock of a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Drift of Timecast's schedule: the real window on its real precise timer, with
 // both sync paths off (the library idle). After the first tick has switched the
 // timer to 1000 ms, 120 ticks should take 120 s: the figure "ratio" is the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Argument checks shared by the subcommands: the texts and values the windows'
 // pick lists offer, so a command line asks for nothing a window could not.
 //

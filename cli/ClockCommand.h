@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // kt5200 clock: one sync as Timecast's dispatch makes it, over a serial port or
 // by UDP broadcast, or one every --every seconds until SIGINT or SIGTERM.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The kt5200 command: parses the command line and runs one subcommand.
 //
 // Exit status: 0 on success, 1 when the card, the controller library or the

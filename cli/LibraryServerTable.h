@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The controller library's server table, bound at run time by name (the
 // library file the binder loads, from the program's own folder first), so that
 // a missing library is a reported failure of `kt5200 monitor`, not a program

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // kt5200 monitor: starts the controller library's server table, listens for
 // --listen seconds and prints the controllers in SignBeacon's six cell
 // formats, as a table or as one JSON object per listing; --watch repeats.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // How kt5200 writes: results on stdout, one-line reasons on stderr, both UTF-8
 // (on Windows, main_windows.cpp sets a console to UTF-8 for the run).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Progress of a picture download: on a terminal one line redrawn in place (a
 // bar, pictures sent of total, elapsed time, rate); elsewhere one plain line
 // per picture.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // SIGINT and SIGTERM as a request to stop between two rounds of a repeating
 // subcommand (clock --every, monitor --watch), never in the middle of one.
 #pragma once

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Installation of the suite, its Debian package (CPack) and the tests that run
 # the demo and check the package.
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Shared build settings and test registration for all modules.
 
 set(KT_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Included right after project() in the Windows cross build (see
 # toolchain-mingw32.cmake): GoogleTest built from Debian's sources for the
 # target, and Wine as the emulator through which CTest runs the test programs.

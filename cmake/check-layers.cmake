@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Reads the #include lines of every module's sources and fails on a pair the
 # layers forbid. Run by CTest (include_layers):
 #   cmake -DROOT=<source folder> -P check-layers.cmake

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # 32-bit Windows cross build with Debian's mingw-w64 i686 compiler in its POSIX
 # thread model (std::thread and std::mutex over winpthreads; mingw32-compilers.cmake).
 #   cmake --preset win32        (or -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake)

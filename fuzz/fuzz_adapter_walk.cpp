@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The broadcast-address walk over arbitrary adapter lists: any types, any
 // number of addresses (none included), address texts that are not addresses.
 // The result is none or the broadcast of the first Ethernet adapter whose first

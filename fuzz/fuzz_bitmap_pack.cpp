@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A bitmap file as the test page's download reads it: loaded as a Windows bitmap
 // under the download's size limits, then packed into the picture planes.
 // Whatever the file holds, packing stays inside the planes and the result is

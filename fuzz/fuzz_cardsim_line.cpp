@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // cardsim's cards over arbitrary byte streams: a line with a healthy card, a card with faults and the
 // broadcast address in reach. Whatever arrives, every card keeps a valid address and baud rate, every
 // undamaged answer echoes its request's sequence number, and stored pictures have their announced size.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The clock datagram decoder: accepted clocks are in range and round-trip.
 #include "panelcore/wire/Wire.h"
 

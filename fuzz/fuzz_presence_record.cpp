@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Formatting of server-table records: whatever the 35 bytes hold, the cells keep
 // their shapes, and a name's bytes never spill into the next record's name
 // (a dangling lead byte of a two-byte code page included).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The serial frame decoder over arbitrary byte streams fed in arbitrary pieces.
 // Every frame it yields must be well formed and survive a round trip; every byte
 // fed is accounted for (skipped, part of a frame, or still held); and after a

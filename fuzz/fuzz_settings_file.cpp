@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The monitor's settings file as a user or another program may have left it:
 // whatever the bytes, reading gives one-line texts, and what is written back
 // from them reads again as the same names and texts.

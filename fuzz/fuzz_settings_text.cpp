@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The stored-text conversion of the monitor's settings against an independent
 // reading: the low 16 bits of a decimal number are fixed by its last 16 digits
 // (10^16 is a multiple of 2^16), so those digits alone must give the same value.

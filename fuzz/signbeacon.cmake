@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Stored settings texts, as a user or another program may have left them.
 if(TARGET signbeacon_lib)
   kt_add_fuzzer(fuzz_settings_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_settings_text.cpp LIBS signbeacon_lib)

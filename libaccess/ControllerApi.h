@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The controller library's C interface as the tools call it.
 //
 // Every operation is an undecorated extern "C" export taking 32-bit integers or

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Byte layouts that both sides of the controller library's C interface share:
 // the buffers the tools hand over, the sizes they pass with them, and the
 // fields inside. The library, the card simulator and the tools all take them

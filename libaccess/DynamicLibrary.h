@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Loading a shared library and resolving names in it: dlopen/dlsym/dlclose on
 // POSIX, LoadLibraryExW/GetProcAddress/FreeLibrary on Windows. Paths are
 // UTF-8 (on Windows passed to the system in UTF-16).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The entry table: one slot per export name that Setcard or Timecast resolves,
 // and the name tables that say which slots a bind fills. Each program owns its
 // tables (setcard/ControllerNames.h, timecast/ControllerNames.h); the binder

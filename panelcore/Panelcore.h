@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The exports of libPanelcore.so: all 42 operations of the controller library
 // with the C ABI of libaccess/ControllerApi.h, and two of our own
 // (PX_ServerTableStats, PX_ComInitialError). Only these names leave the library; everything else in

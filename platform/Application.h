@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The application object: an error that escapes an event handler is shown in
 // the exception box and the event loop goes on. runGuarded() covers window
 // creation and the loop: an error there is shown and ends the program.

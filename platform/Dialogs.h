@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The Dialogs seam: modal message boxes, the application's exception box, a
 // blocking pause and the request to end the application. Windows reach these
 // only through this interface; tests pass platform::testing::RecordingDialogs.

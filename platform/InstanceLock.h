@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The per-user single-instance lock: a QLockFile in the user's runtime folder,
 // named after a marker text and the user's id. The system frees it when its
 // holder dies, so a killed instance never blocks the next start.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The session seam: the desktop's end-of-session query (log-off, shutdown).
 // In Qt 6 that query does not arrive as a close event but as
 // QGuiApplication::commitDataRequest; QtSession turns it into closeQuery()

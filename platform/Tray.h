@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The tray seam: one notification-area icon. Production code uses QtTray over
 // QSystemTrayIcon; tests use platform::testing::FakeTray and emit activated()
 // themselves. A notification area can come and go while a program runs (a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Column bitmap packer: turns a picture into the column bit planes in which the
 // controller card takes pictures.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Setcard's main window: the settings page (connect to a card, set its address
 // and baud rate) and the test page (draw test text, download test pictures),
 // whose tab stays hidden.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The link-parameter frame: port, baud rate, timeout and retries pick lists.
 // It has no behaviour of its own; the window that embeds it reads the lists'
 // positions whenever it calls the controller library.

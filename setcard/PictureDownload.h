@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The test page's picture download, free of widgets: every "*.bmp" entry of a
 // folder, in the directory's own order, loaded as a Windows bitmap, packed into
 // the card's red and green column planes behind the 12-byte picture header and

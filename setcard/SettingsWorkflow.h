@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Setcard's settings workflow on connection slot 8, free of widgets: Connect
 // (open the serial link; the card must answer a clock read) and Set (read the
 // card's 80-byte configuration block, write the card address and baud rate into

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Setcard: configures a KT5200 controller card over a serial port.
 #include "ControllerNames.h"
 #include "FormMain.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The monitor window: the presence table of the controllers in the library's
 // server table, refreshed every 2000 ms, living in the notification area.
 //

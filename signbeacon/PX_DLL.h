@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The four server-table operations of the controller library, linked at load
 // time: the system loader binds them before any code of the program runs, and
 // a library that lacks one of them stops the process at start.

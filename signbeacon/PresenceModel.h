@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The rows of the monitor's list: the records of the last walk, in delivery
 // order. Cell texts are made when the view asks for them, so a refresh costs
 // the walk plus the rows on screen, however many records there are.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // One record of the server table as the library writes it, and the
 // text of each of its six cells in the monitor's list. Formatting is a pure
 // function of the record (and of the code page the name is decoded in).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // What the monitor needs of the controller library: its server table of
 // controllers that report over UDP. Production passes PxDllServerTable (the
 // library linked at load time); tests pass a fake.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The monitor's two stored numbers: the server table's UDP port and its life
 // cycle in minutes, kept as decimal texts "UDPPort" and "LifeCycle" under
 // organisation "Orvane", application "ServerTable" of the current user

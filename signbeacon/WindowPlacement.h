@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Where the monitor's windows stand: in the bottom-right corner of the primary
 // screen's available area.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // SignBeacon: the tray-resident monitor of the controllers in the library's
 // server table.
 #include <QCoreApplication>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // TFormMain: the Timecast window. Its tick source drives everything: about one
 // second after start, then once per chosen period and within a second of every
 // pick in cbPeriod, SyncClocks sets the clocks of the cards it can reach over

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Timecast's sync dispatch, free of widgets: the serial path and the network
 // path of one sync, each on connection slot 11 (open, PX_SetClock, close). The
 // window runs both at every expiry of its schedule; the kt5200 command runs the

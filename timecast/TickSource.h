@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // What drives the Timecast window: a repeating tick with a settable interval.
 // Production code uses TimerTickSource over a precise QTimer; tests use
 // timecast::testing::ManualTickSource and fire ticks themselves.

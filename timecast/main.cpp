@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Timecast: sets the clocks of KT5200 cards from the tray, over one serial port
 // and by UDP broadcast on the local subnet.
 #include "ControllerNames.h"

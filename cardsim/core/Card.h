@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // One simulated controller card on a serial line: address, baud rate, configuration block, clock and
 // picture store, plus the faults it is told to show. Pure logic: it is handed decoded frames with the
 // time and the line speed, and says what it puts back on the line.

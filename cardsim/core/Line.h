@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A serial line: the byte stream from the library, the cards listening on it, and the line's timing.
 // Pure logic; the program feeds it what it reads from the line's end (a pseudo-terminal or a socket).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The running simulator: the serial lines of the cards (pseudo-terminals behind COMn links, or
 // Telnet COM port listeners named in the ports map), UDP clock sockets, the presence announcer and
 // the flood, all driven by one loop on one thread. What the system gives it goes through

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Helpers for tests that run the card simulator as a separate program.
 //
 // No Qt and no GoogleTest here, so GoogleTest and Qt Test binaries both link it

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A UDP socket bound to 127.0.0.1 on a free port, for receiving what cardsim
 // sends (presence announcements, floods) in tests and benchmarks.
 #pragma once

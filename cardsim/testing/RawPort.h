@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A minimal serial client for tests and benchmarks of the simulator: opens a COMn link, sets raw mode and a speed,
 // sends frames and reads answers, with the wire codec and nothing of the controller library.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The cardsim program end to end: real pseudo-terminals and loopback UDP, driven by a raw client
 // built on the wire codec.
 #include <arpa/inet.h>

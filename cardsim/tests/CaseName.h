@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Test names for tables of cases whose rows carry a `name`: letters and digits kept, the rest '_'.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // kt5200 against cardsim on pseudo-terminals and loopback, through the real
 // controller library: every subcommand's success and failure statuses, what
 // reached the card, and the command lines that are refused before anything

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Runs the kt5200 program of the build for a test: with pipes (through
 // CardsimProcess, which runs any program) or with stdout on a pseudo-terminal.
 #pragma once

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # What the installation adds for kt5200, checked in a temporary prefix:
 #   kt5200-dist-check.sh BUILD_DIR
 #   - the systemd user service and timer and the system ones are valid units,

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # kt5200.exe under Wine against cardsim on Linux, through the prefix's COMn
 # links (dosdevices/comN pointing at cardsim's pseudo-terminals):
 #   kt5200-win-e2e.sh CARDSIM WINE_RUN PREFIX KT5200.EXE

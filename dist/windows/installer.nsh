@@ -1,3 +1,6 @@
+; SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+; SPDX-License-Identifier: GPL-3.0-or-later
+;
 ; What the suite's installer adds to CPack's NSIS script (see cmake/InstallWindows.cmake,
 ; which puts the !insertmacro lines below into CPack's template):
 ;  - the option "Start at log-on" for SignBeacon and Timecast (off by default);

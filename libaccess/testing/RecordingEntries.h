@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A recording fake of the controller library for tests of the windows: an entry
 // table of functions in test code that record every call and return scripted
 // results. One instance is current at a time (the entries are plain C function

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The fixture libraries and which program's bind each must pass: one table for
 // the POSIX and the Windows binder tests.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The binder over real DLLs on Windows (run under Wine here): the same table of
 // fixture libraries as on POSIX, and where a bind by bare name looks for
 // Panelcore.dll. A bound library stays loaded until its process ends, so every

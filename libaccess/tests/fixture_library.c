@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* A stand-in controller library for the binder tests. Which names it exports, and
  * how they are spelled, is chosen by compile definitions:
  *   FIXTURE_OMIT_<name>      leave that name out

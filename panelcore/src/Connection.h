@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // What one open connection slot holds: a serial line to a card, or a UDP
 // target for clock datagrams. Each operation returns true on success.
 #pragma once

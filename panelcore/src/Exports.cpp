@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The C entry points. Each one checks its arguments, hands the work to the
 // slot table or the server table, and turns any failure, an escaping exception
 // included, into the operation's failure result: nothing crosses the C ABI.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A serial line in raw mode, 8N1, no flow control: a device of the system
 // (POSIX termios in SerialPortPosix.cpp, the Win32 comm calls in
 // SerialPortWindows.cpp; CMake builds the one for the target), or a line of

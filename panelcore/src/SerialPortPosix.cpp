@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A device line on POSIX: termios in raw mode, poll for the deadlines, flock
 // for one user at a time.
 #include <fcntl.h>

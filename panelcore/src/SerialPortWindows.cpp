@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A device line on Windows: a COM port through CreateFile and the comm calls,
 // share mode 0 for one user at a time.
 #include <windows.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The server table: controllers that announce themselves with presence
 // datagrams on a UDP port, keyed by MAC, each aged out after the life cycle.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The fixed set of connection slots. Each slot holds at most one connection
 // and has a lock of its own, so calls on different slots do not wait for each
 // other and calls on one slot run one at a time.

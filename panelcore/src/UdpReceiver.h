@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A UDP socket bound to a port on every local address that receives datagrams
 // in batches, and that another thread can wake. BSD sockets, poll() and a
 // self-pipe here; the Windows build puts Winsock and an event behind the same class.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Winsock for the Windows build: started once per process, on first use, and
 // left running until the process ends (the sockets of the library may live
 // until then).

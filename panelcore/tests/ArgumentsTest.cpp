@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Bad arguments get the failure result, never a crash, and leave the caller's
 // buffers and the line alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The library against the real card simulator: pseudo-terminals made by
 // cardsim, loopback UDP, and each fault cardsim can show against the operation
 // it spoils.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Panelcore.dll under Wine against cardsim on Linux. Started by
 // cardsim-e2e-win.sh, which runs cardsim with a card on a pseudo-terminal,
 // points the Wine prefix's dosdevices link comN at it, and passes:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Inner parts of the library that the exports build on: which device a port
 // number means, the host clock as a clock record, and the server table's minute.
 #include <gtest/gtest.h>

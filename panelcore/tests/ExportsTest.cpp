@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // What leaves libPanelcore.so: exactly the 42 names (and our own extras), bindable by both programs'
 // binders, and every operation the library does not support says so.
 #include <elf.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The server table under a hostile flood on loopback: a million datagrams of
 // every shape (random garbage of 0..1500 bytes, truncated, oversized and damaged
 // presence datagrams, valid ones from random MACs, duplicates) while genuine

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Panelcore.dll as a Windows program uses it (run under Wine here): linked at
 // load time through its import library, as SignBeacon links it, and bound at
 // run time by the binder, as Setcard and Timecast bind it. UDP goes over

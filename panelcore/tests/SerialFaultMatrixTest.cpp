@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Every fault cardsim can put on a card's answers, against every serial
 // operation whose answer it spoils (the clock read is covered with each fault
 // beside the simulator's basic tests): the call fails, within its deadline,

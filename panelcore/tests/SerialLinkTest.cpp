@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The serial side of the library against a card played byte by byte on a
 // pseudo-terminal: line settings, framing, addressing, answers, retries and
 // the ways an answer can go wrong.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The server table over loopback: presence datagrams from real sockets, read
 // back through the exported walk.
 #include <arpa/inet.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Helpers for the library's tests: private folders and environment, a free
 // UDP port, and a pseudo-terminal peer that plays a card at the byte level.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The wire codec against fixtures: frames, clock records, picture chunks and
 // the two datagrams, each decoder fed valid, damaged and hostile input.
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Runs the Windows end-to-end program under Wine against cardsim on Linux:
 #   cardsim-e2e-win.sh CARDSIM WINE_RUN PREFIX PROGRAM.exe [pty|rfc2217]
 # cardsim plays a card on a pseudo-terminal, one card with a fault on each

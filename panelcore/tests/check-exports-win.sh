@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Checks a Windows build of the controller library with objdump:
 #   check-exports-win.sh OBJDUMP Panelcore.dll libaccess/ControllerApi.h [--maker-only]
 # - the file is a 32-bit PE DLL (pei-i386);

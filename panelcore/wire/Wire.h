@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The wire protocol between the controller library and the cards: serial
 // frames, the UDP clock datagram and the UDP presence datagram. Linked by the
 // library and by cardsim, so both sides speak one definition. No Qt, no I/O.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The IPv4 adapter list in the shape the broadcast-address walk reads: one
 // record per adapter, in the system's order, with its type and its IPv4
 // addresses (first one first) as dotted texts.

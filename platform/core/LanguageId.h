@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Language identifier of the system default locale, as four upper-case
 // hexadecimal digits ("0804" for Chinese (PRC)); empty when none is known.
 // And the system's ANSI code page, which Windows derives from it.

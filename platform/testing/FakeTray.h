@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A tray seam for tests: counts what the window asks of it; tests emit
 // activated() themselves and make the notification area come and go.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // This process's memory, for soak tests: the live heap as the allocator counts
 // it and the resident set as the kernel does.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A Dialogs seam for tests: records every request. Boxes are answered with OK,
 // at once, or, with stayOpen set, only when the test calls answer(): until then
 // the box runs a nested event loop, as a real modal box does, so timers and

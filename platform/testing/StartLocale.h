@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Cases that depend on the system locale. On Linux a test changes LC_ALL and
 // the next window reads it; Windows fixes the system's locale (language id,
 // ANSI code page) when a process starts, and Wine takes it from LC_ALL then.

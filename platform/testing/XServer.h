@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A private Xvfb for tests that run a program on a real X display, on a
 // display number of its own (testing/xvfb-unique), which it tells when it is
 // ready (-displayfd), so parallel tests never collide, in whatever network

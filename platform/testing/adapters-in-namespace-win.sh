@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Runs the tests of a Windows test program that match FILTER under Wine inside
 # a network namespace made here, holding two veth interfaces with addresses
 # from 198.18.0.0/24. The namespace is deleted at the end, also on failure.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // platform::adapterList() over the real GetAdaptersInfo (run under Wine here).
 //
 // AdapterList.* runs in whatever network the test machine has and compares the

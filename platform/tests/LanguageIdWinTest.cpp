@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // systemLanguageId() over the real GetLocaleInfoA (run under Wine here, where
 // the system locale follows the LC_ALL that CTest gives each run), and the
 // ANSI code page derived from it against the system's own (GetACP).

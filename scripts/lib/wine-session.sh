@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # A session of Windows programs under Wine beside cardsim, for the end-to-end
 # tests of the win32 build and for scripts/demo --windows. Sourced by bash:
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The window over the real controller library and cardsim on a pseudo-terminal:
 // connect, set a new address and baud rate, the verification path against a
 // card that does not acknowledge, and a picture download.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The Setcard program started as a user would, on a private X server: without
 // the controller library beside it, one error box and the program ends once it
 // is answered; with the library, its window opens.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The settings workflow of the main window over a recording entry table and
 // recording dialogs: what reaches the library, which boxes show, how the two
 // buttons move.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The hidden test page over a recording entry table and recording dialogs:
 // the download of a folder of bitmaps and the test text.
 #ifdef _WIN32

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The window as the operator sees it, offscreen: controls by name at their
 // positions with their captions, the pick lists, tab order, and clicks on the
 // buttons driving the workflow.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Setcard.exe under Wine against cardsim, driven from the keyboard:
 #   setcard-e2e-win.sh CARDSIM WINE_RUN PREFIX BIN_DIR OUT_DIR
 # cardsim (a Linux program) plays a card at address 3, 19200 bit/s on a

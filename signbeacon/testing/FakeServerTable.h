@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A server table in test code: delivers the records it is given, in order,
 // and records the starts and closes made on it. Like the library's table, it
 // delivers records only while a start succeeded and no close came after it,

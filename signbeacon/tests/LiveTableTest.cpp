@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The real monitor window over the real controller library, with cardsim
 // announcing controllers to it on loopback.
 #include <netinet/in.h>

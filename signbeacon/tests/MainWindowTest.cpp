@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The monitor window and its two dialogs, offscreen, over a fake server table,
 // a fake tray, a real lock and a real settings file in a temporary folder.
 #include <QApplication>

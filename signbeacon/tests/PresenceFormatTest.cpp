@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Record formatting: the six cells of a server-table record, and the code page
 // its name is decoded in.
 #include <QtTest>

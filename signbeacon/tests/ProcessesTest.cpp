@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // SignBeacon started as a user would: a copy of the real program in a folder
 // beside a controller library (or none), with its own runtime and settings
 // folders.

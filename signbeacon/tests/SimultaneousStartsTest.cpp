@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Twenty SignBeacon processes of one user released at the same moment: one
 // monitor is left, the others end by themselves without touching the library or
 // the settings. The same again over the lock file of a monitor killed with

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A simulated hour of the monitor: 1800 refreshes (one every 2 s) of a table of
 // 4096 controllers whose names, times, addresses and membership change at every
 // refresh, with the list shown and painted at a different place each time.

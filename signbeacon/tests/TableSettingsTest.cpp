@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The stored settings: text conversion, reading with defaults, writing, and a
 // write that fails.
 #include <fcntl.h>

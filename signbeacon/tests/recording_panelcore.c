@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* A controller library for the process tests: it exports only the four
  * server-table operations and appends one line per call to the file named by
  * $SIGNBEACON_CALL_LOG ("<pid> <operation> <arguments>"), so a test sees which

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # SignBeacon.exe under Wine against controllers that cardsim announces on loopback:
 #   signbeacon-e2e-win.sh CARDSIM WINE_RUN PREFIX BIN_DIR OUT_DIR
 # SignBeacon.exe, linked to our Panelcore.dll beside it in BIN_DIR, runs with

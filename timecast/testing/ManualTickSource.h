@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A tick source for tests: they fire ticks themselves, without waiting in real time.
 // It delivers only what the real timer can: no tick before start(), and none
 // while the handler of a tick is still running (Qt does not deliver a timer

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Prints platform::adapterList() one adapter a line: "name type address mask".
 // Tests run it inside a namespace of their own to see that namespace's
 // interfaces as the Linux source reports them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The broadcast address walk, the adapter query's buffer protocol and the Linux
 // adapter source (in namespaces the tests make).
 #include <gtest/gtest.h>

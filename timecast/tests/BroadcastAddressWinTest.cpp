@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Timecast's broadcast address from the real GetAdaptersInfo list (run under
 // Wine here), started by platform/testing/adapters-in-namespace-win.sh inside a
 // network namespace that holds exactly two veth interfaces; the first one's

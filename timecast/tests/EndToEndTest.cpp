@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Timecast against the real controller library and the card simulator: the
 // serial path to a card on a pseudo-terminal, the network path on loopback
 // in-process, and the real program inside network namespaces made here.

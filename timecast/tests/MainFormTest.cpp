@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The Timecast window with fakes at its seams: recorded library calls, recorded
 // boxes, a fake tray and session, and ticks fired by the test.
 #include <QCheckBox>

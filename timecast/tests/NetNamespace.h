@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Network namespaces made by a test and deleted at its end, also when it fails.
 // Names carry the creating process id, so parallel tests never share one and
 // namespaces left by a killed run are recognised and removed by the next one.

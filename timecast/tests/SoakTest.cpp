@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // A simulated day of Timecast: the 5-minute period, ticks fired by the test (a
 // day of one-second ticks in well under a minute), the serial path on the
 // recorded library, the network path over the loopback adapter only, and an

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # The end of a Windows session under Wine, on a private X display:
 #   end-session-win.sh CARDSIM WINE_RUN PREFIX BIN_DIR OUT_DIR
 # `wineboot --end-session` asks every program of the prefix whether the session

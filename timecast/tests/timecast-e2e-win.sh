@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Timecast.exe under Wine sets a card's clock over the serial path:
 #   timecast-e2e-win.sh CARDSIM WINE_RUN PREFIX BIN_DIR OUT_DIR
 # cardsim (a Linux program) plays a card at 38400 bit/s on a pseudo-terminal
