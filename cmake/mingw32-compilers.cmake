@@ -1,6 +1,3 @@
-# SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
-# SPDX-License-Identifier: GPL-3.0-or-later
-#
 # The compilers and search roots of the 32-bit Windows cross build: Debian's
 # mingw-w64 i686 compiler in its POSIX thread model (std::thread and std::mutex
 # over winpthreads). Shared by the project's toolchain file and by the build of
