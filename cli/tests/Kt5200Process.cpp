@@ -35,6 +35,15 @@ void reapBy(pid_t pid, std::chrono::steady_clock::time_point deadline, Finished&
   }
 }
 
+// The argument vector execv takes: the program, its arguments, a null pointer.
+std::vector<char*> execArguments(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 }  // namespace
 
 Finished runKt5200(const std::vector<std::string>& args, const std::vector<std::string>& env,
@@ -60,10 +69,7 @@ Finished runKt5200OnTerminal(const std::vector<std::string>& args, const std::ve
                              std::chrono::milliseconds timeout) {
   Finished run;
   const std::string path = kt5200Path();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = execArguments(path, args);
   const auto start = std::chrono::steady_clock::now();
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -98,10 +104,7 @@ Finished runKt5200WithStderrOnTerminal(const std::vector<std::string>& args, con
                                        const std::function<void(pid_t)>& during, std::chrono::milliseconds timeout) {
   Finished run;
   const std::string path = kt5200Path();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = execArguments(path, args);
   int out[2];
   if (pipe(out) != 0) return run;
   const auto start = std::chrono::steady_clock::now();
