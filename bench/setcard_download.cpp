@@ -20,7 +20,7 @@
 #include "cardsim/testing/CardsimProcess.h"
 #include "libaccess/Binder.h"
 #include "panelcore/wire/Wire.h"
-#include "setcard/ControllerNames.h"
+#include "setcard/core/ControllerNames.h"
 #include "setcard/FormMain.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "setcard/ColumnBitmap.h"
+#include "setcard/pictures/ColumnBitmap.h"
 
 namespace {
 

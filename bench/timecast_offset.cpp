@@ -24,7 +24,7 @@
 #include "platform/Tray.h"
 #include "platform/testing/FakeTray.h"
 #include "platform/testing/RecordingDialogs.h"
-#include "timecast/ControllerNames.h"
+#include "timecast/core/ControllerNames.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
 #include "timecast/testing/ManualTickSource.h"

@@ -12,7 +12,7 @@
 #include "cli/LibraryExtras.h"
 #include "cli/Output.h"
 #include "panelcore/wire/Wire.h"
-#include "setcard/ControllerNames.h"
+#include "setcard/core/ControllerNames.h"
 
 namespace kt5200 {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "libaccess/Binder.h"
-#include "setcard/SettingsWorkflow.h"
+#include "setcard/core/SettingsWorkflow.h"
 
 namespace kt5200 {
 

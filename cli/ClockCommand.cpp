@@ -13,9 +13,9 @@
 #include "cli/Output.h"
 #include "cli/StopRequest.h"
 #include "libaccess/Binder.h"
-#include "timecast/ControllerNames.h"
-#include "timecast/Schedule.h"
-#include "timecast/SyncDispatch.h"
+#include "timecast/core/ControllerNames.h"
+#include "timecast/core/Schedule.h"
+#include "timecast/core/SyncDispatch.h"
 
 namespace kt5200 {
 

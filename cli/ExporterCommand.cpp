@@ -24,7 +24,7 @@
 #include "kt5200_version.h"
 #include "libaccess/Binder.h"
 #include "libaccess/ControllerLayout.h"
-#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/core/ServerTableAccess.h"
 
 namespace kt5200 {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/ExporterRoster.h"
-#include "signbeacon/PresenceRecord.h"
+#include "signbeacon/core/PresenceRecord.h"
 
 namespace kt5200 {
 

@@ -12,7 +12,7 @@
 
 #include "libaccess/ControllerApi.h"
 #include "libaccess/DynamicLibrary.h"
-#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/core/ServerTableAccess.h"
 
 namespace kt5200 {
 

@@ -20,8 +20,8 @@
 #include "cli/TableRound.h"
 #include "libaccess/Binder.h"
 #include "libaccess/ControllerLayout.h"
-#include "signbeacon/PresenceRecord.h"
-#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/core/PresenceRecord.h"
+#include "signbeacon/core/ServerTableAccess.h"
 
 namespace kt5200 {
 

@@ -14,8 +14,8 @@
 #include "cli/Progress.h"
 #include "cli/StopRequest.h"
 #include "libaccess/Binder.h"
-#include "setcard/ControllerNames.h"
-#include "setcard/PictureDownload.h"
+#include "setcard/core/ControllerNames.h"
+#include "setcard/pictures/PictureDownload.h"
 
 namespace kt5200 {
 

@@ -5,7 +5,7 @@
 #include <QDateTime>
 
 #include "libaccess/ControllerLayout.h"
-#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/core/ServerTableAccess.h"
 
 namespace kt5200 {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/LibraryServerTable.h"
-#include "signbeacon/PresenceRecord.h"
+#include "signbeacon/core/PresenceRecord.h"
 
 namespace kt5200 {
 

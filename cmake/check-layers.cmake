@@ -15,7 +15,7 @@
 # Test doubles and test helpers (tests/, testing/) never reach production code.
 # Tests follow their module's rules, with two openings: they may include any
 # module's testing/ helpers (not another tool's), and the binder's and the
-# library's tests bind with the tools' own name tables (<tool>/ControllerNames.h).
+# library's tests bind with the tools' own name tables (<tool>/core/ControllerNames.h).
 # bench/ and fuzz/ sit above everything and are not checked.
 
 cmake_minimum_required(VERSION 3.25)
@@ -98,7 +98,7 @@ foreach(module ${kt_modules})
         if(test_code AND target MATCHES "^[^/]+/testing/" AND NOT (other IN_LIST kt_tools AND module IN_LIST kt_tools))
           set(allowed TRUE)  # another module's test helpers, e.g. cardsim/testing
         endif()
-        if(test_code AND module MATCHES "^(libaccess|panelcore)$" AND target MATCHES "^(setcard|timecast)/ControllerNames\\.h$")
+        if(test_code AND module MATCHES "^(libaccess|panelcore)$" AND target MATCHES "^(setcard|timecast)/core/ControllerNames\\.h$")
           set(allowed TRUE)  # the binder's and the library's tests bind with the tools' tables
         endif()
         if(NOT allowed)

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "setcard/ColumnBitmap.h"
-#include "setcard/PictureDownload.h"
+#include "setcard/pictures/ColumnBitmap.h"
+#include "setcard/pictures/PictureDownload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "signbeacon/PresenceRecord.h"
+#include "signbeacon/core/PresenceRecord.h"
 
 using namespace signbeacon;
 

@@ -3,7 +3,7 @@
 //
 // The entry table: one slot per export name that Setcard or Timecast resolves,
 // and the name tables that say which slots a bind fills. Each program owns its
-// tables (setcard/ControllerNames.h, timecast/ControllerNames.h); the binder
+// tables (setcard/core/ControllerNames.h, timecast/core/ControllerNames.h); the binder
 // resolves whatever tables it is handed.
 //
 // Slots of the operations that are called carry their function types; the rest

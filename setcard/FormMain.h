@@ -17,8 +17,8 @@
 #include <cstdint>
 
 #include "FrameCommPort.h"
-#include "PictureDownload.h"
-#include "SettingsWorkflow.h"
+#include "setcard/pictures/PictureDownload.h"
+#include "setcard/core/SettingsWorkflow.h"
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 

@@ -9,7 +9,7 @@
 #include <QFrame>
 #include <cstdint>
 
-#include "SettingsWorkflow.h"
+#include "setcard/core/SettingsWorkflow.h"
 
 class QComboBox;
 class QLabel;

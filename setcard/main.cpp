@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Setcard: configures a KT5200 controller card over a serial port.
-#include "ControllerNames.h"
+#include "setcard/core/ControllerNames.h"
 #include "FormMain.h"
 #include "kt5200_version.h"
 #include "libaccess/Binder.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "signbeacon/DialogResult.h"
-#include "signbeacon/PresenceRecord.h"
-#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/core/PresenceRecord.h"
+#include "signbeacon/core/ServerTableAccess.h"
 #include "signbeacon/TableSettings.h"
 
 class QLabel;

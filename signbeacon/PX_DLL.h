@@ -7,7 +7,7 @@
 #pragma once
 
 #include "libaccess/ControllerApi.h"
-#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/core/ServerTableAccess.h"
 
 extern "C" {
 int32_t PXAPI PX_ServerTableInitial(int32_t udpPort, int32_t lifeMinutes);

@@ -11,7 +11,7 @@
 #include <QStyledItemDelegate>
 #include <vector>
 
-#include "signbeacon/PresenceRecord.h"
+#include "signbeacon/core/PresenceRecord.h"
 
 namespace signbeacon {
 

@@ -9,7 +9,7 @@
 #include <QShowEvent>
 
 #include "signbeacon/DialogResult.h"
-#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/core/ServerTableAccess.h"
 #include "signbeacon/WindowPlacement.h"
 
 namespace signbeacon {

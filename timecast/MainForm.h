@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "Schedule.h"
-#include "SyncDispatch.h"
+#include "timecast/core/Schedule.h"
+#include "timecast/core/SyncDispatch.h"
 #include "TickSource.h"
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"

@@ -3,7 +3,7 @@
 //
 // Timecast: sets the clocks of KT5200 cards from the tray, over one serial port
 // and by UDP broadcast on the local subnet.
-#include "ControllerNames.h"
+#include "timecast/core/ControllerNames.h"
 #include "MainForm.h"
 #include "TickSource.h"
 #include "kt5200_version.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "libaccess/Binder.h"
-#include "setcard/ControllerNames.h"
-#include "timecast/ControllerNames.h"
+#include "setcard/core/ControllerNames.h"
+#include "timecast/core/ControllerNames.h"
 
 namespace libaccess_test {
 

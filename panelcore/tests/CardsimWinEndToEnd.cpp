@@ -30,7 +30,7 @@
 
 #include "libaccess/Binder.h"
 #include "panelcore/wire/Wire.h"
-#include "setcard/ControllerNames.h"
+#include "setcard/core/ControllerNames.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "libaccess/Binder.h"
 #include "libaccess/ControllerApi.h"
 #include "panelcore/Panelcore.h"
-#include "setcard/ControllerNames.h"
-#include "timecast/ControllerNames.h"
+#include "setcard/core/ControllerNames.h"
+#include "timecast/core/ControllerNames.h"
 
 namespace {
 

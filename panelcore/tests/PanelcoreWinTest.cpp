@@ -27,8 +27,8 @@
 #include "libaccess/Binder.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/wire/Wire.h"
-#include "setcard/ControllerNames.h"
-#include "timecast/ControllerNames.h"
+#include "setcard/core/ControllerNames.h"
+#include "timecast/core/ControllerNames.h"
 
 namespace {
 

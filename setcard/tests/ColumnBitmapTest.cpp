@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "setcard/ColumnBitmap.h"
+#include "setcard/pictures/ColumnBitmap.h"
 
 namespace setcard {
 namespace {

@@ -28,8 +28,8 @@
 #include "libaccess/Binder.h"
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Application.h"
-#include "setcard/ColumnBitmap.h"
-#include "setcard/ControllerNames.h"
+#include "setcard/pictures/ColumnBitmap.h"
+#include "setcard/core/ControllerNames.h"
 #include "setcard/FormMain.h"
 
 using cardsim::testing::CardsimProcess;

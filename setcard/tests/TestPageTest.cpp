@@ -33,7 +33,7 @@
 #include "platform/Application.h"
 #include "platform/testing/RecordingDialogs.h"
 #include "setcard/FormMain.h"
-#include "setcard/PictureDownload.h"
+#include "setcard/pictures/PictureDownload.h"
 
 using libaccess::testing::Call;
 using libaccess::testing::RecordingEntries;

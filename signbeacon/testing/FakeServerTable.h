@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "signbeacon/PresenceRecord.h"
-#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/core/PresenceRecord.h"
+#include "signbeacon/core/ServerTableAccess.h"
 
 namespace signbeacon::testing {
 

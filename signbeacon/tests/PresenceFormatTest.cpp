@@ -7,8 +7,8 @@
 
 #include "platform/core/LanguageId.h"
 #include "platform/testing/StartLocale.h"
-#include "signbeacon/PresenceRecord.h"
-#include "signbeacon/ServerTableAccess.h"
+#include "signbeacon/core/PresenceRecord.h"
+#include "signbeacon/core/ServerTableAccess.h"
 #include "signbeacon/testing/FakeServerTable.h"
 
 using namespace signbeacon;

@@ -13,8 +13,8 @@
 
 #include "NetNamespace.h"
 #include "platform/core/AdapterList.h"
-#include "timecast/BroadcastAddress.h"
-#include "timecast/Schedule.h"
+#include "timecast/core/BroadcastAddress.h"
+#include "timecast/core/Schedule.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/core/AdapterList.h"
-#include "timecast/BroadcastAddress.h"
+#include "timecast/core/BroadcastAddress.h"
 
 namespace {
 

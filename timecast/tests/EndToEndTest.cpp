@@ -26,7 +26,7 @@
 #include "platform/Tray.h"
 #include "platform/testing/FakeTray.h"
 #include "platform/testing/RecordingDialogs.h"
-#include "timecast/ControllerNames.h"
+#include "timecast/core/ControllerNames.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
 

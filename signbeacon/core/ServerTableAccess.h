@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "signbeacon/PresenceRecord.h"
+#include "signbeacon/core/PresenceRecord.h"
 
 namespace signbeacon {
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "signbeacon/PresenceRecord.h"
+#include "signbeacon/core/PresenceRecord.h"
 
 #include <cstdlib>
 #include <cstring>

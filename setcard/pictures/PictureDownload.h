@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "libaccess/EntryTable.h"
-#include "setcard/SettingsWorkflow.h"
+#include "setcard/core/SettingsWorkflow.h"
 
 class QIODevice;
 
