@@ -6,23 +6,10 @@
 // rate and framing, and succeeds only once the server has answered all of them, so a stale map
 // entry (nothing listening, another program, another run of the simulator) fails at once instead
 // of giving a dead line.
-#ifdef _WIN32
-#include "panelcore/src/Winsock.h"
-#else
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
 #include <vector>
 
 #include "panelcore/src/SerialPort.h"
+#include "panelcore/src/StreamSocket.h"
 #include "panelcore/wire/ComPortOption.h"
 
 namespace panelcore {
@@ -35,68 +22,7 @@ namespace {
 // unless it is stopped or something else listens on its port.
 constexpr std::chrono::milliseconds kOpenWait{2000};
 
-#ifdef _WIN32
-using Socket = SOCKET;
-constexpr Socket kNoSocket = INVALID_SOCKET;
-void closeSocket(Socket s) { ::closesocket(s); }
-bool wouldBlock() {
-  const int e = WSAGetLastError();
-  return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS;
-}
-bool setNonBlocking(Socket s) {
-  u_long on = 1;
-  return ::ioctlsocket(s, FIONBIO, &on) == 0;
-}
-long sendSome(Socket s, const uint8_t* data, std::size_t length) {
-  return ::send(s, reinterpret_cast<const char*>(data), static_cast<int>(length), 0);
-}
-long receiveSome(Socket s, uint8_t* buffer, std::size_t capacity) {
-  return ::recv(s, reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0);
-}
-// 1 ready, 0 timed out, -1 failed.
-int waitOn(Socket s, bool write, int timeoutMs) {
-  WSAPOLLFD p{};
-  p.fd = s;
-  p.events = write ? POLLWRNORM : POLLRDNORM;
-  const int r = ::WSAPoll(&p, 1, timeoutMs);
-  if (r < 0) return -1;
-  if (r > 0 && (p.revents & POLLNVAL)) return -1;
-  return r > 0 ? 1 : 0;
-}
-bool connectFailed(Socket s) {
-  int error = 0;
-  int length = sizeof error;
-  return ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 || error != 0;
-}
-#else
-using Socket = int;
-constexpr Socket kNoSocket = -1;
-void closeSocket(Socket s) { ::close(s); }
-bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS || errno == EINTR; }
-bool setNonBlocking(Socket s) {
-  const int flags = ::fcntl(s, F_GETFL);
-  return flags >= 0 && ::fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-long sendSome(Socket s, const uint8_t* data, std::size_t length) {
-  // No SIGPIPE into the host program when the simulator has gone.
-  return static_cast<long>(::send(s, data, length, MSG_NOSIGNAL));
-}
-long receiveSome(Socket s, uint8_t* buffer, std::size_t capacity) {
-  return static_cast<long>(::recv(s, buffer, capacity, 0));
-}
-int waitOn(Socket s, bool write, int timeoutMs) {
-  pollfd p{s, static_cast<short>(write ? POLLOUT : POLLIN), 0};
-  const int r = ::poll(&p, 1, timeoutMs);
-  if (r < 0) return errno == EINTR ? 0 : -1;
-  if (r > 0 && (p.revents & POLLNVAL)) return -1;
-  return r > 0 ? 1 : 0;
-}
-bool connectFailed(Socket s) {
-  int error = 0;
-  socklen_t length = sizeof error;
-  return ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0;
-}
-#endif
+using namespace stream;  // the socket calls, each system's own
 
 class ComPortLine final : public SerialPort::Line {
  public:
@@ -257,12 +183,7 @@ class ComPortLine final : public SerialPort::Line {
 std::unique_ptr<SerialPort::Line> openComPortLine(const std::string& text, int baud) {
   const auto entry = telnet::parseMapEntry(text);
   if (!entry) return nullptr;  // never anything but a loopback address
-#ifdef _WIN32
-  if (!winsockReady()) return nullptr;
-  const Socket s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-#else
-  const Socket s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-#endif
+  const Socket s = openSocket();
   if (s == kNoSocket) return nullptr;
   auto line = std::make_unique<ComPortLine>(s);
   sockaddr_in address{};

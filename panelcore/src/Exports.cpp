@@ -4,10 +4,6 @@
 // The C entry points. Each one checks its arguments, hands the work to the
 // slot table or the server table, and turns any failure, an escaping exception
 // included, into the operation's failure result: nothing crosses the C ABI.
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -66,21 +62,6 @@ class OpenFailures {
   std::array<std::string, SlotTable::kSlotCount> reasons_;
 };
 
-#ifdef _WIN32
-std::string systemErrorText(int port, DWORD error) {
-  // The system's words in UTF-8, whatever the ANSI code page.
-  wchar_t wide[256] = {};
-  const DWORD n =
-      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, wide, 256, nullptr);
-  char text[768] = {};
-  const int length =
-      n > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text, sizeof text, nullptr, nullptr) : 0;
-  std::string reason(text, length > 0 ? static_cast<std::size_t>(length) : 0);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
-  return "\\\\.\\COM" + std::to_string(port) + ": " + (reason.empty() ? "error " + std::to_string(error) : reason);
-}
-#endif
-
 }  // namespace
 
 extern "C" {
@@ -98,15 +79,9 @@ int32_t PXAPI PX_ComInitial(int32_t slot, int32_t port, int32_t baud, int32_t ti
         reason = "settings the library does not take (baud rate, timeout, retries or card address)";
         return nullptr;
       }
-#ifdef _WIN32
-      SetLastError(0);
+      panelcore::clearSystemError();
       auto connection = device ? panelcore::SerialConnection::open(*device, settings) : nullptr;
-      if (!connection) reason = systemErrorText(port, GetLastError());
-#else
-      errno = 0;
-      auto connection = device ? panelcore::SerialConnection::open(*device, settings) : nullptr;
-      if (!connection) reason = panelcore::openFailureText(port, device, errno);
-#endif
+      if (!connection) reason = panelcore::openFailureText(port, device);
       return connection;
     });
     OpenFailures::instance().set(slot, opened ? std::string() : reason);

@@ -26,12 +26,18 @@ namespace panelcore {
 constexpr int kMaxPortNumber = 255;
 std::optional<std::string> deviceForPort(int port);
 
-#ifndef _WIN32
-// Why port n could not be opened: its device as deviceForPort gave it (none:
-// no link for it) and the system's error number of the failed open, in one
-// line that names the link, where it leads and the reason ("COM1 -> /dev/pts/9:
-// the link leads to nothing that exists").
-std::string openFailureText(int port, const std::optional<std::string>& device, int error);
-#endif
+// The map entry rfc2217-COMn that `folder` holds for port n, if it holds one.
+std::optional<std::string> mapEntryFor(const std::string& folder, int port);
+
+// Empties the system's record of the last failure (errno; on Windows the
+// thread's last error) before an open, so that openFailureText tells that
+// open's failure.
+void clearSystemError();
+// Why port n could not be opened, from the system's record right after the
+// failed open. POSIX (PortMap_posix.cpp): its device as deviceForPort gave it
+// (none: no link for it) and errno, in one line that names the link, where it
+// leads and the reason ("COM1 -> /dev/pts/9: the link leads to nothing that
+// exists"). Windows (PortMap_windows.cpp): "\\.\COMn: " and the system's message.
+std::string openFailureText(int port, const std::optional<std::string>& device);
 
 }  // namespace panelcore

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // A serial line in raw mode, 8N1, no flow control: a device of the system
-// (POSIX termios in SerialPortPosix.cpp, the Win32 comm calls in
-// SerialPortWindows.cpp; CMake builds the one for the target), or a line of
+// (POSIX termios in SerialPort_posix.cpp, the Win32 comm calls in
+// SerialPort_windows.cpp; CMake builds the one for the target), or a line of
 // the card simulator reached over Telnet with the COM port option (RFC 2217,
 // ComPortClient.cpp), which carries the line's rate as a device does.
 #pragma once

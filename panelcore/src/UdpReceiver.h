@@ -3,11 +3,14 @@
 //
 // A UDP socket bound to a port on every local address that receives datagrams
 // in batches, and that another thread can wake. BSD sockets, poll() and a
-// self-pipe here; the Windows build puts Winsock and an event behind the same class.
+// self-pipe on POSIX (UdpReceiver_posix.cpp); Winsock and events behind the same
+// class on Windows (UdpReceiver_windows.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+struct sockaddr_in;
 
 namespace panelcore {
 
@@ -44,6 +47,9 @@ class UdpReceiver {
   void wake();
 
  private:
+  // The sender's address and port, from what the system filled in.
+  static void takeSource(const sockaddr_in& from, Datagram& d);
+
 #ifdef _WIN32
   std::uintptr_t fd_ = ~std::uintptr_t{0};  // a SOCKET; INVALID_SOCKET when closed
   void* readable_ = nullptr;                // event set by the socket's FD_READ

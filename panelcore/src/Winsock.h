@@ -1,12 +1,11 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// Winsock for the Windows build: started once per process, on first use, and
-// left running until the process ends (the sockets of the library may live
-// until then).
+// Winsock, a header of the Windows build only: started once per process, on
+// first use, and left running until the process ends (the sockets of the
+// library may live until then).
 #pragma once
 
-#ifdef _WIN32
 // clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -23,4 +22,3 @@ inline bool winsockReady() {
 }
 
 }  // namespace panelcore
-#endif
