@@ -40,14 +40,23 @@ class InstanceLock {
   const QString& filePath() const { return path_; }
 
  private:
+  // The system's own part, in InstanceLock_posix.cpp or InstanceLock_windows.cpp.
+  // The folder when none is given.
+  static QString defaultFolder();
+  // Takes the system's marker of a live holder, where the system has one (on
+  // Windows a named mutex, kept in marker_): HeldElsewhere when another
+  // process has it; Acquired when it is taken or there is none.
+  Outcome takeMarker();
+  void releaseMarker();
+
   QString path_;
   std::unique_ptr<QLockFile> file_;
-#ifdef _WIN32
-  void* mutex_ = nullptr;  // the handle of the holder's mutex
-#endif
+  void* marker_ = nullptr;  // the marker while this object has it (Windows: the mutex's handle)
 };
 
 // The file name used for `name` by the current user: "<name>-<user id>.lock".
 QString instanceLockFileName(const QString& name);
+// The user id of that name: the user's number on POSIX, the user name on Windows.
+QString instanceLockUserId();
 
 }  // namespace platform

@@ -7,10 +7,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace platform {
 
 std::string languageIdForLocale(const std::string& localeName) {
@@ -141,22 +137,6 @@ int ansiCodePageForLanguageId(const std::string& languageId) {
     default:
       return 1252;
   }
-}
-
-std::string systemLanguageId() {
-#ifdef _WIN32
-  char text[5] = {0, 0, 0, 0, 0};
-  GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, text, 5);
-  std::string id(text);
-  for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return id;
-#else
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(var);
-    if (value && *value) return languageIdForLocale(value);
-  }
-  return languageIdForLocale("C");
-#endif
 }
 
 }  // namespace platform

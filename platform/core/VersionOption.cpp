@@ -5,10 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace platform {
 
 bool versionRequested(int argc, char** argv) {
@@ -19,14 +15,7 @@ bool versionRequested(int argc, char** argv) {
 }
 
 int printVersion(const char* text) {
-#ifdef _WIN32
-  // Redirected output (a file, a pipe) is inherited as the standard handle;
-  // otherwise a GUI program borrows its parent's console, if there is one.
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    if (!std::freopen("CONOUT$", "w", stdout)) return 1;
-  }
-#endif
+  if (!reachStandardOutput()) return 1;
   if (std::fputs(text, stdout) < 0) return 1;
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -16,4 +16,9 @@ bool versionRequested(int argc, char** argv);
 // the program that started it, if that has one.
 int printVersion(const char* text);
 
+// What printVersion does before it writes: on Windows, a GUI program whose
+// standard output leads nowhere takes its parent's console for it; false when
+// that console cannot be opened. On POSIX nothing, true.
+bool reachStandardOutput();
+
 }  // namespace platform
