@@ -90,6 +90,35 @@ function(kt_module_include target module)
   endif()
 endfunction()
 
+# kt_header_folder(<target> [SYSTEM] <folder>...): an include path to headers
+# that are no module's: generated ones (the version header) and copies of
+# other projects' headers (SYSTEM: their warnings are not ours). A folder of
+# the source tree is refused, so that our own headers come only through
+# kt_module_include. These two functions are the only places that set include
+# paths (include_layers checks the CMake files).
+function(kt_header_folder target)
+  cmake_parse_arguments(ARG "SYSTEM" "" "" ${ARGN})
+  foreach(folder ${ARG_UNPARSED_ARGUMENTS})
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${folder}" NORMALIZE in_source)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${folder}" NORMALIZE in_build)
+    if(in_source AND NOT in_build)
+      message(FATAL_ERROR "kt_header_folder(${target}): ${folder} lies in the source tree; "
+                          "a module's headers come through kt_module_include")
+    endif()
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  else()
+    set(scope PUBLIC)
+  endif()
+  if(ARG_SYSTEM)
+    target_include_directories(${target} SYSTEM ${scope} ${ARG_UNPARSED_ARGUMENTS})
+  else()
+    target_include_directories(${target} ${scope} ${ARG_UNPARSED_ARGUMENTS})
+  endif()
+endfunction()
+
 # kt_warnings(<target>): our own warning policy for a target of ours.
 function(kt_warnings target)
   target_compile_options(${target} PRIVATE ${KT_WARNING_FLAGS})

@@ -30,7 +30,7 @@ add_custom_target(kt_version_files ALL
   VERBATIM)
 
 add_library(kt_version INTERFACE)
-target_include_directories(kt_version INTERFACE ${KT_VERSION_INCLUDE_DIR})
+kt_header_folder(kt_version ${KT_VERSION_INCLUDE_DIR})
 add_dependencies(kt_version kt_version_files)
 
 # The header exists from configure time on, so that a first build's dependency
