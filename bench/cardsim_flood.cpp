@@ -13,6 +13,7 @@
 #include "bench_support.h"
 #include "cardsim/testing/CardsimProcess.h"
 #include "cardsim/testing/LoopbackReceiver.h"
+#include "testsupport/Environment.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void BM_Flood(benchmark::State& state) {
     std::thread reader([&] {
       while (!done) received += static_cast<long long>(receiver.drain(std::chrono::milliseconds(50)));
     });
-    TestSandbox box;
+    testsupport::Sandbox box;
     CardsimProcess sim({"--announce", target, "--flood", std::to_string(rate), "--flood-macs", "4096",
                         "--flood-duration", "2000", "--quiet"},
                        box.environment());

@@ -12,6 +12,7 @@
 #include "bench_support.h"
 #include "cardsim/testing/CardsimProcess.h"
 #include "cardsim/testing/RawPort.h"
+#include "testsupport/Environment.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using namespace cardsim::testing;
 
 void roundTrip(benchmark::State& state, uint8_t command, std::size_t answerPayload) {
   const auto baud = static_cast<uint32_t>(state.range(0));
-  TestSandbox box;
+  testsupport::Sandbox box;
   CardsimProcess sim({"--ports", box.portsDir(), "--card", "COM1:address=0,baud=" + std::to_string(baud), "--quiet"},
                      box.environment());
   if (!sim.start()) {

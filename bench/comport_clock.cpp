@@ -14,12 +14,13 @@
 #include "libaccess/ControllerLayout.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/wire/Wire.h"
+#include "testsupport/Environment.h"
 
 namespace {
 
 void BM_ClockReadOverComPortLine(benchmark::State& state) {
   const auto baud = static_cast<int32_t>(state.range(0));
-  cardsim::testing::TestSandbox box;
+  testsupport::Sandbox box;
   box.exportToEnvironment();
   cardsim::testing::CardsimProcess sim({"--transport", "rfc2217", "--ports", box.portsDir(), "--card",
                                         "COM1:address=0,baud=" + std::to_string(baud), "--quiet"},

@@ -32,14 +32,16 @@
 
 #include "cardsim/testing/CardsimProcess.h"
 #include "panelcore/wire/Wire.h"
+#include "testsupport/Environment.h"
+#include "testsupport/UdpPort.h"
 
 namespace {
 
 using cardsim::testing::CardsimProcess;
-using cardsim::testing::TestSandbox;
+using testsupport::Sandbox;
 using Clock = std::chrono::steady_clock;
 
-std::string kt5200Path() { return cardsim::testing::executableDir() + "/kt5200"; }
+std::string kt5200Path() { return testsupport::executableFolder() + "/kt5200"; }
 
 // The exporter's HTTP port, from its first line.
 std::optional<int> startExporter(CardsimProcess& exporter) {
@@ -82,8 +84,8 @@ double median(std::vector<double> v, double q = 0.5) {
 }
 
 void BM_ScrapeOf4096Controllers(benchmark::State& state) {
-  TestSandbox box;
-  const int udp = cardsim::testing::freeUdpPort();
+  Sandbox box;
+  const int udp = testsupport::freeUdpPort();
   CardsimProcess exporter({"exporter", "--listen", "127.0.0.1:0", "--udp-port", std::to_string(udp)}, box.environment(),
                           kt5200Path());
   const std::optional<int> port = startExporter(exporter);
@@ -138,10 +140,10 @@ std::string selfPath() {
 }
 
 void BM_IngestCpuAgainstABareReceiveLoop(benchmark::State& state) {
-  TestSandbox box;
-  const int exporterUdp = cardsim::testing::freeUdpPort();
-  int sinkUdp = cardsim::testing::freeUdpPort();
-  while (sinkUdp == exporterUdp) sinkUdp = cardsim::testing::freeUdpPort();
+  Sandbox box;
+  const int exporterUdp = testsupport::freeUdpPort();
+  int sinkUdp = testsupport::freeUdpPort();
+  while (sinkUdp == exporterUdp) sinkUdp = testsupport::freeUdpPort();
   CardsimProcess exporter({"exporter", "--listen", "127.0.0.1:0", "--udp-port", std::to_string(exporterUdp)},
                           box.environment(), kt5200Path());
   CardsimProcess sink({"--sink", std::to_string(sinkUdp)}, {}, selfPath());

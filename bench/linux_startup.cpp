@@ -24,11 +24,9 @@
 // first sync could come.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +41,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "testsupport/UdpPort.h"
 
 extern char** environ;
 
@@ -59,22 +58,6 @@ int64_t monotonicNs() {
   return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// A UDP port that nothing on the machine holds right now.
-int freeUdpPort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  if (s < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(s);
-  return port;
-}
-
 // The folders every start of a run shares, and the environment of a start.
 class StartSite {
  public:
@@ -89,7 +72,7 @@ class StartSite {
     runtimeRoot_ = mkdtemp(runtimePattern) ? fs::path(runtimePattern) : root_;
     for (const char* sub : {"home", "config/Orvane", "data", "cache"}) fs::create_directories(root_ / sub);
     std::ofstream(root_ / "config/Orvane/ServerTable.conf")
-        << "[General]\nUDPPort=" << freeUdpPort() << "\nLifeCycle=35\n";
+        << "[General]\nUDPPort=" << testsupport::freeUdpPort() << "\nLifeCycle=35\n";
     // The parent's environment without anything that changes how Qt starts.
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;

@@ -10,18 +10,19 @@
 #include "bench_support.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
+#include "testsupport/Environment.h"
 
 namespace {
 
 using panelcore::testing::PtyPeer;
-using panelcore::testing::Sandbox;
+using testsupport::ExportedSandbox;
 
 void BM_SilentCardDeadline(benchmark::State& state) {
   const int timeout = 1;
   const int retries = static_cast<int>(state.range(0));
   const int baud = static_cast<int>(state.range(1));
-  Sandbox sandbox;
-  PtyPeer card(sandbox.ports(), 1);  // reads every frame and never answers
+  ExportedSandbox sandbox;
+  PtyPeer card(sandbox.portsDir(), 1);  // reads every frame and never answers
   if (PX_ComInitial(8, 1, baud, timeout, retries, 0) != 0) {
     state.SkipWithError("open failed");
     return;

@@ -12,16 +12,17 @@
 #include "bench_support.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
+#include "testsupport/Environment.h"
 
 namespace {
 
 using panelcore::testing::PtyPeer;
-using panelcore::testing::Sandbox;
+using testsupport::ExportedSandbox;
 
 void BM_PictureFraming(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
-  Sandbox sandbox;
-  PtyPeer card(sandbox.ports(), 1);
+  ExportedSandbox sandbox;
+  PtyPeer card(sandbox.portsDir(), 1);
   std::atomic<std::size_t> answerBytes{0};
   card.setResponder([&](const panelcore::wire::Frame& f) {
     auto a = PtyPeer::answer(f);

@@ -29,6 +29,7 @@
 #include "panelcore/src/ServerTable.h"
 #include "panelcore/tests/TestSupport.h"
 #include "panelcore/wire/Wire.h"
+#include "testsupport/UdpPort.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ struct Rung {
 Rung tableRung(double rate, std::chrono::milliseconds length, const std::vector<std::vector<uint8_t>>& grams,
                uint64_t& sentOut) {
   Rung r;
-  const int port = panelcore::testing::freeUdpPort();
+  const int port = testsupport::freeUdpPort();
   panelcore::ServerTable table;
   if (!table.start(port, 35)) return r;
   r.started = true;
@@ -198,7 +199,7 @@ Rung tableRung(double rate, std::chrono::milliseconds length, const std::vector<
 Rung bareRung(double rate, std::chrono::milliseconds length, const std::vector<std::vector<uint8_t>>& grams,
               uint64_t& sentOut) {
   Rung r;
-  const int port = panelcore::testing::freeUdpPort();
+  const int port = testsupport::freeUdpPort();
   BareLoop bare(port);
   if (!bare.ok()) return r;
   r.started = true;

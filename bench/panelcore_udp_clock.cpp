@@ -21,11 +21,12 @@
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
 #include "panelcore/wire/Wire.h"
+#include "testsupport/UdpPort.h"
 
 namespace {
 
 void BM_UdpClockSetOffset(benchmark::State& state) {
-  const int port = panelcore::testing::freeUdpPort();
+  const int port = testsupport::freeUdpPort();
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;

@@ -20,8 +20,9 @@
 #include "cardsim/testing/CardsimProcess.h"
 #include "libaccess/Binder.h"
 #include "panelcore/wire/Wire.h"
-#include "setcard/core/ControllerNames.h"
 #include "setcard/FormMain.h"
+#include "setcard/core/ControllerNames.h"
+#include "testsupport/Environment.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void BM_SetcardDownload647PicturesAt115200(benchmark::State& state) {
   }
 
   for (auto _ : state) {
-    cardsim::testing::TestSandbox box;
+    testsupport::Sandbox box;
     box.exportToEnvironment();
     cardsim::testing::CardsimProcess sim({"--ports", box.portsDir(), "--card", "COM1:address=0,baud=115200"});
     if (!sim.start()) {

@@ -16,7 +16,7 @@ if(KT_WITH_QT AND NOT WIN32 AND TARGET Setcard AND TARGET Timecast AND TARGET Si
   kt_warnings(kt_startup_probe)
 
   add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/linux_startup.cpp)
-  target_link_libraries(bench_startup PRIVATE benchmark::benchmark)
+  target_link_libraries(bench_startup PRIVATE testsupport benchmark::benchmark)
   target_compile_definitions(bench_startup PRIVATE
     KT_PROGRAM_DIR="$<TARGET_FILE_DIR:SignBeacon>"
     KT_MINIMAL_PROGRAM="$<TARGET_FILE:minimal_widgets>"

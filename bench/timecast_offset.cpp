@@ -24,9 +24,11 @@
 #include "platform/Tray.h"
 #include "platform/testing/FakeTray.h"
 #include "platform/testing/RecordingDialogs.h"
-#include "timecast/core/ControllerNames.h"
+#include "testsupport/Environment.h"
+#include "testsupport/UdpPort.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
+#include "timecast/core/ControllerNames.h"
 #include "timecast/testing/ManualTickSource.h"
 
 namespace {
@@ -43,16 +45,16 @@ platform::AdapterListResult loopbackList() {
 
 void BM_UdpSetClockOffset(benchmark::State& state) {
   for (auto _ : state) {
-    cardsim::testing::TestSandbox box;
+    testsupport::Sandbox box;
     box.exportToEnvironment();
-    const int port = cardsim::testing::freeUdpPort();
+    const int port = testsupport::freeUdpPort();
     cardsim::testing::CardsimProcess sim(
         {"--ports", box.portsDir(), "--udp-clock", "127.255.255.255:" + std::to_string(port)});
     if (!sim.start()) {
       state.SkipWithError(sim.diagnostics().c_str());
       return;
     }
-    libaccess::LibraryBinder binder(timecast::controllerNames(), cardsim::testing::executableDir());
+    libaccess::LibraryBinder binder(timecast::controllerNames(), testsupport::executableFolder());
     platform::testing::RecordingDialogs dialogs;
     platform::testing::FakeTray tray;
     timecast::testing::ManualTickSource ticks;

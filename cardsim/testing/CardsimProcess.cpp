@@ -3,96 +3,24 @@
 
 #include "cardsim/testing/CardsimProcess.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
-#include <stdexcept>
+
+#include "testsupport/Folders.h"
 
 extern char** environ;
 
 namespace cardsim::testing {
 
-namespace fs = std::filesystem;
-
-TempDir::TempDir(const std::string& prefix) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
-    throw std::runtime_error("cannot make a temporary folder from " + pattern + ": " + std::strerror(errno));
-  }
-  path_ = buffer.data();
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::subdir(const std::string& name) const {
-  const std::string dir = path_ + "/" + name;
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw std::runtime_error("cannot make " + dir + ": " + std::strerror(errno));
-  }
-  return dir;
-}
-
-int freeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const std::string reason = std::strerror(errno);
-    close(fd);
-    throw std::runtime_error("cannot find a free UDP port: " + reason);
-  }
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-TestSandbox::TestSandbox()
-    : dir_("kt-sandbox"),
-      ports_(dir_.subdir("ports")),
-      runtime_(dir_.subdir("runtime")),
-      config_(dir_.subdir("config")) {}
-
-std::vector<std::string> TestSandbox::environment() const {
-  return {"PANELCORE_PORTS=" + ports_, "XDG_RUNTIME_DIR=" + runtime_, "XDG_CONFIG_HOME=" + config_};
-}
-
-void TestSandbox::exportToEnvironment() const {
-  setenv("PANELCORE_PORTS", ports_.c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-}
-
-std::string executableDir() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) return ".";
-  return self.parent_path().string();
-}
-
-std::string defaultCardsimPath() { return executableDir() + "/cardsim"; }
+std::string defaultCardsimPath() { return testsupport::executableFolder() + "/cardsim"; }
 
 CardsimProcess::CardsimProcess(std::vector<std::string> args, std::vector<std::string> extraEnv, std::string program)
     : program_(program.empty() ? defaultCardsimPath() : std::move(program)),

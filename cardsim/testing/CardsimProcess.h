@@ -4,9 +4,10 @@
 // Helpers for tests that run the card simulator as a separate program.
 //
 // No Qt and no GoogleTest here, so GoogleTest and Qt Test binaries both link it
-// (CMake target `cardsim_testing`). Typical use:
+// (CMake target `cardsim_testing`; the folders and environment come from
+// testsupport/). Typical use:
 //
-//   cardsim::testing::TestSandbox box;               // temp folder with ports/, runtime/, config/
+//   testsupport::Sandbox box;                        // temp folder with ports/, runtime/, config/
 //   box.exportToEnvironment();                       // PANELCORE_PORTS, XDG_RUNTIME_DIR, XDG_CONFIG_HOME
 //   cardsim::testing::CardsimProcess sim({"--ports", box.portsDir(), "--card", "COM1:address=0,baud=38400",
 //                                         "--no-pacing"});
@@ -34,48 +35,7 @@
 
 namespace cardsim::testing {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when the object goes.
-class TempDir {
- public:
-  explicit TempDir(const std::string& prefix = "kt-test");
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // Creates (if needed) and returns path()/name; mode 0700.
-  std::string subdir(const std::string& name) const;
-
- private:
-  std::string path_;
-};
-
-// A UDP port on 127.0.0.1 that was free a moment ago (bound to port 0, read back, closed).
-// Throws std::runtime_error if no socket can be made.
-int freeUdpPort();
-
-// A temporary folder with the three private folders that every test starting a program needs:
-// ports/ (for PANELCORE_PORTS), runtime/ (XDG_RUNTIME_DIR, mode 0700) and config/ (XDG_CONFIG_HOME).
-class TestSandbox {
- public:
-  TestSandbox();
-  const std::string& root() const { return dir_.path(); }
-  const std::string& portsDir() const { return ports_; }
-  const std::string& runtimeDir() const { return runtime_; }
-  const std::string& configDir() const { return config_; }
-  // Environment entries "NAME=value" for a child process.
-  std::vector<std::string> environment() const;
-  // Sets the three variables in this process (for the controller library loaded into the test).
-  void exportToEnvironment() const;
-
- private:
-  TempDir dir_;
-  std::string ports_, runtime_, config_;
-};
-
-// Folder of the running executable (from /proc/self/exe).
-std::string executableDir();
-// executableDir() + "/cardsim".
+// cardsim in the running test program's folder (where the build puts both).
 std::string defaultCardsimPath();
 
 class CardsimProcess {

@@ -28,6 +28,8 @@
 #include "cardsim/testing/RawPort.h"
 #include "libaccess/ControllerLayout.h"
 #include "panelcore/wire/Wire.h"
+#include "testsupport/Environment.h"
+#include "testsupport/UdpPort.h"
 
 namespace cardsim::testing {
 namespace {
@@ -63,7 +65,7 @@ class CardsimProgram : public ::testing::Test {
     args.insert(args.begin(), {"--ports", box.portsDir()});
     return args;
   }
-  TestSandbox box;
+  testsupport::Sandbox box;
 };
 
 // ---- Start, links, stop -------------------------------------------------------------
@@ -468,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- UDP ------------------------------------------------------------------------------
 
 TEST_F(CardsimProgram, UdpClockDatagramSetsTheClockAndReportsTheOffset) {
-  const int port = freeUdpPort();
+  const int port = testsupport::freeUdpPort();
   const std::string endpoint = "127.0.0.1:" + std::to_string(port);
   CardsimProcess sim({"--udp-clock", endpoint}, box.environment());
   ASSERT_TRUE(sim.start()) << sim.diagnostics();
@@ -610,32 +612,6 @@ TEST(CardsimProcessHelper, ReportsAMissingProgram) {
   CardsimProcess sim({}, {}, "/nonexistent/cardsim");
   EXPECT_FALSE(sim.start(1000ms));
   EXPECT_NE(sim.diagnostics().find("cannot start /nonexistent/cardsim"), std::string::npos) << sim.diagnostics();
-}
-
-TEST(CardsimProcessHelper, SandboxFoldersAreSeparateAndRemoved) {
-  std::string root;
-  {
-    TestSandbox a, b;
-    root = a.root();
-    EXPECT_NE(a.portsDir(), b.portsDir());
-    for (const std::string& dir : {a.portsDir(), a.runtimeDir(), a.configDir()}) EXPECT_TRUE(fs::is_directory(dir));
-    EXPECT_EQ(fs::status(a.runtimeDir()).permissions() & fs::perms::all, fs::perms::owner_all);
-    const auto env = a.environment();
-    EXPECT_EQ(env[0], "PANELCORE_PORTS=" + a.portsDir());
-  }
-  EXPECT_FALSE(fs::exists(root));
-}
-
-TEST(CardsimProcessHelper, FreeUdpPortCanBeBound) {
-  const int port = freeUdpPort();
-  ASSERT_GT(port, 0);
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  close(fd);
 }
 
 }  // namespace

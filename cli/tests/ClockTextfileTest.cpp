@@ -16,8 +16,11 @@
 #include <string>
 
 #include "cli/ClockTextfile.h"
+#include "testsupport/Folders.h"
 
 namespace {
+
+using testsupport::TempFolder;
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,24 +38,12 @@ std::size_t filesIn(const std::string& dir) {
   return n;
 }
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char name[] = "/tmp/kt-textfile-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 }  // namespace
 
 TEST(ClockTextfile, EachSyncReplacesTheFileAndKeepsTheOtherPathAndTheLastSuccess) {
   using kt5200::SyncOutcome;
   TempFolder dir;
-  const std::string file = dir.path + "/kt5200-clock.prom";
+  const std::string file = dir.path() + "/kt5200-clock.prom";
   std::string error;
   ASSERT_TRUE(kt5200::recordSync(file, "serial", SyncOutcome::Sent, 100, error)) << error;
   ASSERT_TRUE(kt5200::recordSync(file, "network", SyncOutcome::NoAdapter, 200, error)) << error;
@@ -65,7 +56,7 @@ TEST(ClockTextfile, EachSyncReplacesTheFileAndKeepsTheOtherPathAndTheLastSuccess
   EXPECT_TRUE(has(text, "kt5200_clock_last_attempt_timestamp_seconds{path=\"network\"} 200.000")) << text;
   EXPECT_TRUE(has(text, "kt5200_clock_last_success_timestamp_seconds{path=\"network\"} 0.000")) << text;
   EXPECT_TRUE(has(text, "kt5200_clock_last_outcome{path=\"network\",outcome=\"no_adapter\"} 1")) << text;
-  EXPECT_EQ(filesIn(dir.path), 1u) << "a temporary file was left beside it";
+  EXPECT_EQ(filesIn(dir.path()), 1u) << "a temporary file was left beside it";
   EXPECT_EQ(kt5200::formatSyncTextfile(kt5200::parseSyncTextfile(text)), text);  // read back as written
   if (std::system("command -v promtool >/dev/null 2>&1") == 0) {
     EXPECT_EQ(std::system(("promtool check metrics <'" + file + "' >/dev/null 2>&1").c_str()), 0) << text;
@@ -76,16 +67,16 @@ TEST(ClockTextfile, AFileThatCannotBeReplacedIsAReasonAndLeavesNothingBehind) {
   TempFolder dir;
   std::string error;
   // A missing folder, and a folder where the file should be.
-  EXPECT_FALSE(kt5200::recordSync(dir.path + "/missing/clock.prom", "serial", kt5200::SyncOutcome::Sent, 1, error));
-  EXPECT_NE(error.find(dir.path + "/missing/clock.prom"), std::string::npos) << error;
-  const std::string folder = dir.path + "/clock.prom";
+  EXPECT_FALSE(kt5200::recordSync(dir.path() + "/missing/clock.prom", "serial", kt5200::SyncOutcome::Sent, 1, error));
+  EXPECT_NE(error.find(dir.path() + "/missing/clock.prom"), std::string::npos) << error;
+  const std::string folder = dir.path() + "/clock.prom";
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   error.clear();
   EXPECT_FALSE(kt5200::recordSync(folder, "serial", kt5200::SyncOutcome::Sent, 1, error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(filesIn(dir.path), 1u) << "a temporary file was left behind";
+  EXPECT_EQ(filesIn(dir.path()), 1u) << "a temporary file was left behind";
   // A damaged or foreign file is not taken for ours: its lines are dropped, the sync is recorded.
-  const std::string damaged = dir.path + "/damaged.prom";
+  const std::string damaged = dir.path() + "/damaged.prom";
   std::ofstream(damaged)
       << "kt5200_clock_last_success_timestamp_seconds{path=\"serial\"} 12x\nother_metric 1\n\x01\xff";
   ASSERT_TRUE(kt5200::recordSync(damaged, "network", kt5200::SyncOutcome::Sent, 50, error)) << error;

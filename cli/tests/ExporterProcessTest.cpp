@@ -24,11 +24,13 @@
 
 #include "Kt5200Process.h"
 #include "cardsim/testing/CardsimProcess.h"
+#include "testsupport/Environment.h"
+#include "testsupport/UdpPort.h"
 
 using cardsim::testing::CardsimProcess;
-using cardsim::testing::TestSandbox;
 using kt5200::testing::Finished;
 using kt5200::testing::runKt5200;
+using testsupport::Sandbox;
 
 namespace {
 
@@ -97,8 +99,8 @@ std::string readAll(const std::string& path) {
 }  // namespace
 
 TEST(Kt5200Exporter, ARosterWithABadLineNamesItAndStartsNothing) {
-  TestSandbox box;
-  const int udp = cardsim::testing::freeUdpPort();
+  Sandbox box;
+  const int udp = testsupport::freeUdpPort();
   const int http = freeTcpPort();
   struct Case {
     const char* what;
@@ -132,8 +134,8 @@ TEST(Kt5200Exporter, ARosterWithABadLineNamesItAndStartsNothing) {
 }
 
 TEST(Kt5200Exporter, KeepsIngestingWhileAThousandClientsHangAndAHugeRequestArrives) {
-  TestSandbox box;
-  const int udp = cardsim::testing::freeUdpPort();
+  Sandbox box;
+  const int udp = testsupport::freeUdpPort();
   CardsimProcess signs({"--ports", box.portsDir(), "--announce", "127.0.0.1:" + std::to_string(udp), "--controllers",
                         "5", "--interval", "50", "--quiet"},
                        box.environment());
@@ -181,7 +183,7 @@ TEST(Kt5200Exporter, KeepsIngestingWhileAThousandClientsHangAndAHugeRequestArriv
 }
 
 TEST(Kt5200Clock, TextfileRecordsEachSyncAndKeepsTheLastSuccessThroughAFailure) {
-  TestSandbox box;
+  Sandbox box;
   CardsimProcess card({"--ports", box.portsDir(), "--no-pacing", "--card", "COM3:address=0,baud=38400"},
                       box.environment());
   ASSERT_TRUE(card.start()) << card.diagnostics();

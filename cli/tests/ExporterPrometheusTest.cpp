@@ -28,9 +28,10 @@
 
 #include "Kt5200Process.h"
 #include "cardsim/testing/CardsimProcess.h"
+#include "testsupport/Environment.h"
 
 using cardsim::testing::CardsimProcess;
-using cardsim::testing::TestSandbox;
+using testsupport::Sandbox;
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(ExporterWithPrometheus, TwoSitesAreScrapedCountedPerInstanceAndASilentContr
   std::string why;
   if (!enterOwnNetworkNamespace(why)) GTEST_SKIP() << "no network namespace of our own: " << why;
 
-  TestSandbox box;
+  Sandbox box;
   for (const char* folder : {"/late", "/south"}) ::mkdir((box.portsDir() + folder).c_str(), 0700);
   // The namespace is ours alone: fixed ports cannot clash with anything.
   CardsimProcess northSigns({"--ports", box.portsDir(), "--announce", "127.0.0.1:30001", "--controllers", "3",

@@ -35,15 +35,17 @@
 #include <vector>
 
 #include "Kt5200Process.h"
-#include "NetNamespace.h"
 #include "cardsim/testing/CardsimProcess.h"
+#include "testsupport/Environment.h"
+#include "testsupport/NetNamespace.h"
+#include "testsupport/UdpPort.h"
 
 using cardsim::testing::CardsimProcess;
-using cardsim::testing::TempDir;
-using cardsim::testing::TestSandbox;
 using kt5200::testing::Finished;
 using kt5200::testing::runKt5200;
 using kt5200::testing::runKt5200OnTerminal;
+using testsupport::Sandbox;
+using testsupport::TempFolder;
 
 namespace {
 
@@ -71,7 +73,7 @@ std::string describe(const Finished& run) {
 
 // A sandbox and a cardsim with the given cards (and further arguments).
 struct Rig {
-  TestSandbox box;
+  Sandbox box;
   CardsimProcess sim;
   explicit Rig(std::vector<std::string> args)
       : sim(
@@ -263,27 +265,26 @@ TEST(Kt5200Card, APortThatCannotBeOpenedIsNamedWithTheSystemsReason) {
 }
 
 TEST(Kt5200, WithoutTheControllerLibraryEverySubcommandFailsWithStatusOne) {
-  TempDir folder("kt5200-nolib");
+  TempFolder folder("kt5200-nolib");
   // kt5200 and the helper that sends pictures, without the library beside them.
   const std::string copy = folder.path() + "/kt5200";
   for (const char* program : {"kt5200", "kt5200-pictures"}) {
     const std::string target = folder.path() + "/" + program;
     {
-      std::ifstream in(cardsim::testing::executableDir() + "/" + program, std::ios::binary);
+      std::ifstream in(testsupport::executableFolder() + "/" + program, std::ios::binary);
       std::ofstream out(target, std::ios::binary);
       out << in.rdbuf();
     }
     ASSERT_EQ(chmod(target.c_str(), 0700), 0);
   }
-  TestSandbox box;
+  Sandbox box;
   std::vector<std::string> env = box.environment();
   env.push_back("LD_LIBRARY_PATH=");
-  const TempDir pictures("kt5200-nolib-pictures");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"card", "--port", "COM1"},
-        {"clock", "--serial", "COM6"},
-        {"monitor", "--udp-port", std::to_string(cardsim::testing::freeUdpPort())},
-        {"pictures", "--port", "COM1", pictures.path()}}) {
+  const TempFolder pictures("kt5200-nolib-pictures");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"card", "--port", "COM1"},
+                                               {"clock", "--serial", "COM6"},
+                                               {"monitor", "--udp-port", std::to_string(testsupport::freeUdpPort())},
+                                               {"pictures", "--port", "COM1", pictures.path()}}) {
     SCOPED_TRACE(args[0]);
     CardsimProcess program(args, env, copy);
     ASSERT_TRUE(program.launch());
@@ -333,15 +334,15 @@ TEST(Kt5200Clock, EverySyncsUntilSigtermAndEndsCleanlyBetweenSyncs) {
 
 TEST(Kt5200Clock, NetworkBroadcastsOnTheFirstEthernetAdapterOfItsOwnNamespace) {
   std::string why;
-  if (!timecast::testing::namespacesAvailable(&why)) GTEST_SKIP() << "cannot make network namespaces: " << why;
+  if (!testsupport::namespacesAvailable(&why)) GTEST_SKIP() << "cannot make network namespaces: " << why;
   // In namespace "program" the only Ethernet adapter is the veth end
   // 198.18.0.1/24; its peer 198.18.0.2/24 is in namespace "card".
-  timecast::testing::NetNamespace programNs("k5prog");
-  timecast::testing::NetNamespace cardNs("k5card");
+  testsupport::NetNamespace programNs("k5prog");
+  testsupport::NetNamespace cardNs("k5card");
   ASSERT_TRUE(programNs.ok() && cardNs.ok());
-  ASSERT_TRUE(timecast::testing::linkPair(programNs, "k5A", "198.18.0.1/24", cardNs, "k5B", "198.18.0.2/24"));
-  TestSandbox box;
-  const std::string bin = cardsim::testing::executableDir();
+  ASSERT_TRUE(testsupport::linkPair(programNs, "k5A", "198.18.0.1/24", cardNs, "k5B", "198.18.0.2/24"));
+  Sandbox box;
+  const std::string bin = testsupport::executableFolder();
   CardsimProcess sim(
       {"netns", "exec", cardNs.name(), bin + "/cardsim", "--ports", box.portsDir(), "--udp-clock", "0.0.0.0:59437"}, {},
       "ip");
@@ -359,7 +360,7 @@ TEST(Kt5200Clock, NetworkBroadcastsOnTheFirstEthernetAdapterOfItsOwnNamespace) {
   EXPECT_LT(std::abs(offsetOf(*line)), 1000.0) << *line;
 
   // A namespace with loopback alone has no Ethernet adapter: nothing is sent, status 1.
-  timecast::testing::NetNamespace lonely("k5lone");
+  testsupport::NetNamespace lonely("k5lone");
   ASSERT_TRUE(lonely.ok());
   CardsimProcess alone({"netns", "exec", lonely.name(), bin + "/kt5200", "clock", "--network", "--udp-port", "59437"},
                        box.environment(), "ip");
@@ -374,8 +375,8 @@ TEST(Kt5200Clock, NetworkBroadcastsOnTheFirstEthernetAdapterOfItsOwnNamespace) {
 // ---- monitor ------------------------------------------------------------------
 
 TEST(Kt5200Monitor, JsonListsTheAnnouncedControllersWithTypedFieldsAndAGbkName) {
-  TestSandbox box;
-  const int port = cardsim::testing::freeUdpPort();
+  Sandbox box;
+  const int port = testsupport::freeUdpPort();
   CardsimProcess sim(
       {"--ports", box.portsDir(), "--announce", "127.0.0.1:" + std::to_string(port), "--controllers", "2",
        "--controller", "mac=02-4B-54-00-00-0B,name=\xC4\xE3\xBA\xC3,lan=10.20.0.11,type=3,time=23:59", "--interval",
@@ -421,8 +422,8 @@ TEST(Kt5200Monitor, JsonListsTheAnnouncedControllersWithTypedFieldsAndAGbkName) 
 }
 
 TEST(Kt5200Monitor, TableInSignBeaconsCellFormatsAndWatchUntilSigterm) {
-  TestSandbox box;
-  const int port = cardsim::testing::freeUdpPort();
+  Sandbox box;
+  const int port = testsupport::freeUdpPort();
   CardsimProcess sim({"--ports", box.portsDir(), "--announce", "127.0.0.1:" + std::to_string(port), "--controller",
                       "mac=00-1A-2B-03-04-FF,name=Lobby,lan=192.168.1.20,type=2,time=9:05", "--interval", "200"},
                      box.environment());
@@ -455,7 +456,7 @@ TEST(Kt5200Monitor, APortInUseIsAFailureWithSignBeaconsText) {
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   socklen_t length = sizeof address;
   ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  TestSandbox box;
+  Sandbox box;
   const Finished run = runKt5200({"monitor", "--udp-port", std::to_string(ntohs(address.sin_port))}, box.environment());
   close(fd);
   EXPECT_EQ(run.status, 1) << describe(run);
@@ -489,9 +490,9 @@ bool udpPortFree(int port) {
 }
 
 // A cardsim announcing `controllers` to a free port; returns the port.
-int announcing(CardsimProcess*& sim, TestSandbox& box, std::vector<std::string> controllers,
+int announcing(CardsimProcess*& sim, Sandbox& box, std::vector<std::string> controllers,
                std::unique_ptr<CardsimProcess>& holder) {
-  const int port = cardsim::testing::freeUdpPort();
+  const int port = testsupport::freeUdpPort();
   std::vector<std::string> args{"--ports", box.portsDir(), "--announce", "127.0.0.1:" + std::to_string(port)};
   args.insert(args.end(), controllers.begin(), controllers.end());
   holder = std::make_unique<CardsimProcess>(args, box.environment());
@@ -504,7 +505,7 @@ int announcing(CardsimProcess*& sim, TestSandbox& box, std::vector<std::string> 
 TEST(Kt5200Monitor, AOneShotListingSeesAControllerThatAnnouncesEveryThreeSeconds) {
   // Started just after an announcement, the listing has to wait for the next
   // one, 3 s later (cardsim's default interval): a 2 s listen never sees it.
-  TestSandbox box;
+  Sandbox box;
   std::unique_ptr<CardsimProcess> holder;
   CardsimProcess* sim = nullptr;
   const int port = announcing(sim, box, {"--controller", "mac=02-4B-54-00-00-33,name=Slow"}, holder);
@@ -521,7 +522,7 @@ TEST(Kt5200Monitor, AOneShotListingSeesAControllerThatAnnouncesEveryThreeSeconds
 }
 
 TEST(Kt5200Monitor, AFullTableIsSaidOnStderrWithStatusThree) {
-  TestSandbox box;
+  Sandbox box;
   std::unique_ptr<CardsimProcess> holder;
   CardsimProcess* sim = nullptr;
   const int port = announcing(sim, box, {"--controllers", "4200", "--interval", "300", "--quiet"}, holder);
@@ -556,12 +557,12 @@ TEST(Kt5200Monitor, AFullTableIsSaidOnStderrWithStatusThree) {
 }
 
 TEST(Kt5200Monitor, WatchJsonIsOneObjectPerListingThatJqReads) {
-  TestSandbox box;
+  Sandbox box;
   std::unique_ptr<CardsimProcess> holder;
   CardsimProcess* sim = nullptr;
   const int port = announcing(sim, box, {"--controllers", "3", "--interval", "200"}, holder);
   ASSERT_TRUE(sim->start()) << sim->diagnostics();
-  TempDir folder("kt5200-jq");
+  TempFolder folder("kt5200-jq");
   const std::string file = folder.path() + "/rounds.json";
   CardsimProcess program({"monitor", "--udp-port", std::to_string(port), "--listen", "1", "--watch", "1", "--json"},
                          box.environment(), kt5200::testing::kt5200Path());
@@ -594,7 +595,7 @@ TEST(Kt5200Monitor, WatchJsonIsOneObjectPerListingThatJqReads) {
 TEST(Kt5200Monitor, TableOutputEscapesControlCharactersFromTheNetworkAndJsonKeepsThem) {
   // A name that would set the terminal's title, ring the bell, start a line and clear the screen.
   const std::string hostile = "\x1b]0;X\x07\n\x1b[2J\x7f";
-  TestSandbox box;
+  Sandbox box;
   std::unique_ptr<CardsimProcess> holder;
   CardsimProcess* sim = nullptr;
   const int port = announcing(
@@ -618,7 +619,7 @@ TEST(Kt5200Monitor, TableOutputEscapesControlCharactersFromTheNetworkAndJsonKeep
 TEST(Kt5200Output, AFailedWriteEndsTheCommandWithStatusOneAndFreesTheUdpPort) {
   // The reader of `| head -1` goes after one line; with SIGPIPE ignored the
   // next write fails, and the watch has to end instead of listening on.
-  TestSandbox box;
+  Sandbox box;
   std::unique_ptr<CardsimProcess> holder;
   CardsimProcess* sim = nullptr;
   const int port = announcing(sim, box, {"--controllers", "1", "--interval", "200"}, holder);
@@ -701,10 +702,10 @@ std::vector<uint8_t> readFile(const std::string& path) {
 }  // namespace
 
 TEST(Kt5200Pictures, SendsTheFolderByteForByteAsPicturesFourOnward) {
-  TempDir folder("kt5200-pictures");
+  TempFolder folder("kt5200-pictures");
   const auto pictures = testPictures();
   writePictures(folder.path(), pictures);
-  TempDir dumps("kt5200-dumps");
+  TempFolder dumps("kt5200-dumps");
   Rig rig({"--card", "COM1:address=0,baud=115200", "--dump-pictures", dumps.path()});
   ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
   const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", "--address", "0", folder.path()});
@@ -728,9 +729,9 @@ TEST(Kt5200Pictures, SendsTheFolderByteForByteAsPicturesFourOnward) {
 }
 
 TEST(Kt5200Pictures, StopsAtThePictureTheCardRefuses) {
-  TempDir folder("kt5200-pictures");
+  TempFolder folder("kt5200-pictures");
   writePictures(folder.path(), testPictures());
-  TempDir dumps("kt5200-dumps");
+  TempFolder dumps("kt5200-dumps");
   Rig rig({"--card", "COM1:address=0,baud=115200,refuse-picture=5", "--dump-pictures", dumps.path()});
   ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
   const Finished run = rig.kt5200({"pictures", "--port", "COM1", "--baud", "115200", folder.path()});
@@ -743,7 +744,7 @@ TEST(Kt5200Pictures, StopsAtThePictureTheCardRefuses) {
 }
 
 TEST(Kt5200Pictures, AFolderOfSevenHundredSendsNumbersFourToSixHundredFiftyAndSaysWhatWasLeft) {
-  TempDir folder("kt5200-pictures");
+  TempFolder folder("kt5200-pictures");
   QImage picture(8, 8, QImage::Format_RGB32);
   picture.fill(QColor(255, 0, 0));
   for (int i = 0; i < 700; ++i)
@@ -771,7 +772,7 @@ TEST(Kt5200Pictures, AFileThatIsNoBitmapEndsTheDownloadWithTheLoadersReason) {
                          "a\\nkt5200 pictures: 3 of 3 pictures sent\\e[2J.bmp"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    TempDir folder("kt5200-pictures");
+    TempFolder folder("kt5200-pictures");
     std::ofstream(folder.path() + "/" + c.file) << "BM this is not a bitmap";
     Rig rig({"--card", "COM1:address=0,baud=115200"});
     ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
@@ -786,7 +787,7 @@ TEST(Kt5200Pictures, AFileThatIsNoBitmapEndsTheDownloadWithTheLoadersReason) {
 
 TEST(Kt5200Pictures, AFolderAndAFileNamedInLatin1AreReadByTheirBytes) {
   // "caf\xe9", as a system under a Latin-1 locale names it: not UTF-8.
-  TempDir top("kt5200-pictures");
+  TempFolder top("kt5200-pictures");
   const std::string folder = top.path() + "/caf\xe9";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   QImage image(8, 8, QImage::Format_RGB32);
@@ -806,7 +807,7 @@ TEST(Kt5200Pictures, AFolderAndAFileNamedInLatin1AreReadByTheirBytes) {
 }
 
 TEST(Kt5200Pictures, ShowsAProgressBarOnATerminal) {
-  TempDir folder("kt5200-pictures");
+  TempFolder folder("kt5200-pictures");
   writePictures(folder.path(), testPictures());
   Rig rig({"--card", "COM1:address=0,baud=115200"});
   ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
@@ -834,7 +835,7 @@ TEST(Kt5200Pictures, ShowsAProgressBarOnATerminal) {
 }
 
 TEST(Kt5200Pictures, ASignalEndsTheBarsLineAndSaysWhichPicturesReachedTheCard) {
-  TempDir folder("kt5200-pictures");
+  TempFolder folder("kt5200-pictures");
   QImage picture(8, 8, QImage::Format_RGB32);
   picture.fill(QColor(255, 0, 0));
   for (int i = 0; i < 12; ++i)
@@ -870,7 +871,7 @@ TEST(Kt5200, AHangUpIsRefusedOrDidNotAnswerAndNamesNoWaitThatDidNotHappen) {
     const char* cardSaw;  // the card's line after which the line hangs up
     const char* says;
   };
-  TempDir folder("kt5200-pictures");
+  TempFolder folder("kt5200-pictures");
   writePictures(folder.path(), testPictures());
   const Case cases[] = {
       {"card",
@@ -905,7 +906,7 @@ TEST(Kt5200, AHangUpIsRefusedOrDidNotAnswerAndNamesNoWaitThatDidNotHappen) {
 TEST(Kt5200, BadCommandLinesGiveStatusTwoAndSendNothing) {
   Rig rig({"--card", "COM1:address=0,baud=38400"});
   ASSERT_TRUE(rig.start()) << rig.sim.diagnostics();
-  TempDir folder("kt5200-pictures");
+  TempFolder folder("kt5200-pictures");
   const std::vector<std::vector<std::string>> cases = {
       {"card", "--port", "LPT1"},
       {"card", "--port", "COM1x"},

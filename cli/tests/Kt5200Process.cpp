@@ -14,10 +14,11 @@
 #include <thread>
 
 #include "cardsim/testing/CardsimProcess.h"
+#include "testsupport/Folders.h"
 
 namespace kt5200::testing {
 
-std::string kt5200Path() { return cardsim::testing::executableDir() + "/kt5200"; }
+std::string kt5200Path() { return testsupport::executableFolder() + "/kt5200"; }
 
 namespace {
 

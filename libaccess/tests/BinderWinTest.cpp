@@ -17,6 +17,7 @@
 
 #include "libaccess/Binder.h"
 #include "libaccess/tests/BinderCases.h"
+#include "testsupport/Folders.h"
 
 namespace {
 
@@ -76,41 +77,7 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A new folder in the temp folder, removed with its files at the end of scope.
-class TempFolder {
- public:
-  TempFolder() {
-    char base[MAX_PATH];
-    const DWORD n = GetTempPathA(MAX_PATH, base);
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
-      const std::string candidate =
-          std::string(base, n) + "kt-binder-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
-      if (CreateDirectoryA(candidate.c_str(), nullptr)) path_ = candidate;
-    }
-  }
-  ~TempFolder() {
-    if (path_.empty()) return;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA(file(found.cFileName).c_str());
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryA(path_.c_str());
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "\\" + name; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempFolder;
 
 // ---- Child side ---------------------------------------------------------------
 
@@ -123,7 +90,6 @@ std::string childBind(const std::vector<std::string>& args) {
   const std::string variant = args[1];
   const bool expected = args[2] == "binds";
   TempFolder logFolder;
-  if (!logFolder.ok()) return " no temp folder";
   const std::string logName = logFolder.file("unload.log");
   SetEnvironmentVariableA("FIXTURE_UNLOAD_LOG", logName.c_str());
 
@@ -199,7 +165,6 @@ struct ChildRun {
 // ANSI code page cannot hold; the report file and the arguments are ASCII.
 ChildRun runChild(const std::wstring& exe, const std::vector<std::string>& args, const std::wstring& cwd) {
   TempFolder out;
-  if (!out.ok()) return {"no temp folder", {}};
   const std::string reportFile = out.file("report.txt");
   std::string arguments = " --child \"" + reportFile + "\"";
   for (const std::string& a : args) arguments += " \"" + a + "\"";
@@ -253,7 +218,6 @@ INSTANTIATE_TEST_SUITE_P(Variants, BindOverFixtures, ::testing::ValuesIn(libacce
 
 TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
   TempFolder empty;
-  ASSERT_TRUE(empty.ok());
   for (Program program : {Program::Setcard, Program::Timecast}) {
     LibraryBinder binder(libaccess_test::namesOf(program), empty.path());
     EXPECT_FALSE(binder.BindControllerLibrary());
@@ -296,7 +260,6 @@ class BindByBareName : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(BindByBareName, LoadsOnlyTheLibraryBesideTheProgram) {
   const SearchCase c = GetParam();
   TempFolder programFolder, currentFolder;
-  ASSERT_TRUE(programFolder.ok() && currentFolder.ok());
   const std::string program = programFolder.file("libaccess_tests.exe");
   ASSERT_TRUE(CopyFileA(selfPath().c_str(), program.c_str(), FALSE));
   if (c.besideProgram) {
@@ -331,7 +294,6 @@ INSTANTIATE_TEST_SUITE_P(Folders, BindByBareName,
 // program's folder as it is and loads from it.
 TEST(Binder, FolderNamesOutsideTheAnsiCodePageAreTheirOwn) {
   TempFolder root;
-  ASSERT_TRUE(root.ok());
   const std::wstring base = fromAnsi(root.path());
   const std::wstring programFolder = base + L"\\\u65b0\u5efa", currentFolder = base + L"\\\u5176\u4ed6";
   ASSERT_TRUE(CreateDirectoryW(programFolder.c_str(), nullptr));
@@ -361,7 +323,6 @@ TEST(Binder, FolderNamesOutsideTheAnsiCodePageAreTheirOwn) {
 
 TEST(Binder, RelativeFolderOrPathIsRefused) {
   TempFolder programFolder, currentFolder;
-  ASSERT_TRUE(programFolder.ok() && currentFolder.ok());
   const std::string program = programFolder.file("libaccess_tests.exe");
   ASSERT_TRUE(CopyFileA(selfPath().c_str(), program.c_str(), FALSE));
   ASSERT_TRUE(CopyFileA(fixturePath("all").c_str(), currentFolder.file(kDllName).c_str(), FALSE));

@@ -11,9 +11,11 @@
 
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
+#include "testsupport/Environment.h"
+#include "testsupport/UdpPort.h"
 
 using panelcore::testing::PtyPeer;
-using panelcore::testing::Sandbox;
+using testsupport::ExportedSandbox;
 
 namespace {
 
@@ -29,14 +31,14 @@ class LibraryArguments : public ::testing::Test {
   void TearDown() override {
     for (int slot = 0; slot < 32; ++slot) PX_Close(slot);
   }
-  Sandbox sandbox;
+  ExportedSandbox sandbox;
 };
 
 }  // namespace
 
 TEST_F(LibraryArguments, SerialOpensWithABadArgumentFailWhileTheGoodOneOpens) {
   // A real line on COM1, so only the argument under test can make an open fail.
-  PtyPeer peer(sandbox.ports(), 1);
+  PtyPeer peer(sandbox.portsDir(), 1);
   ASSERT_EQ(PX_ComInitial(8, 1, 38400, 1, 1, 0), kOpened);
   PX_Close(8);
 
@@ -128,7 +130,7 @@ TEST_F(LibraryArguments, OperationsOnSlotsThatAreNotOpenFail) {
 }
 
 TEST_F(LibraryArguments, BadBuffersAndLengthsOnAnOpenLineFailWithoutSendingAnything) {
-  PtyPeer peer(sandbox.ports(), 3);
+  PtyPeer peer(sandbox.portsDir(), 3);
   // A card that would answer everything: only the argument check can make these fail.
   peer.setResponder([](const panelcore::wire::Frame& f) {
     if (f.command == panelcore::wire::kGetSysConfig)
@@ -173,7 +175,7 @@ TEST_F(LibraryArguments, BadBuffersAndLengthsOnAnOpenLineFailWithoutSendingAnyth
 }
 
 TEST_F(LibraryArguments, CallsAfterCloseFail) {
-  PtyPeer peer(sandbox.ports(), 4);
+  PtyPeer peer(sandbox.portsDir(), 4);
   peer.setResponder([](const panelcore::wire::Frame& f) {
     std::vector<uint8_t> clock = {26, 12, 31, 12, 0, 0, 0, 0};
     return std::vector<std::vector<uint8_t>>{PtyPeer::answer(f, clock)};
@@ -191,13 +193,13 @@ TEST_F(LibraryArguments, CallsAfterCloseFail) {
   EXPECT_EQ(PX_SendPicture(8, 4, block.data(), 80), 0);
   EXPECT_EQ(peer.received().size(), 1u);
 
-  ASSERT_EQ(PX_NetInitial(11, "", "127.0.0.1", 0, 1, panelcore::testing::freeUdpPort()), kOpened);
+  ASSERT_EQ(PX_NetInitial(11, "", "127.0.0.1", 0, 1, testsupport::freeUdpPort()), kOpened);
   PX_Close(11);
   EXPECT_EQ(PX_SetClock(11), 0);
 }
 
 TEST_F(LibraryArguments, UdpSlotsOnlySetClocks) {
-  ASSERT_EQ(PX_NetInitial(11, "", "127.0.0.1", 0, 1, panelcore::testing::freeUdpPort()), kOpened);
+  ASSERT_EQ(PX_NetInitial(11, "", "127.0.0.1", 0, 1, testsupport::freeUdpPort()), kOpened);
   std::vector<uint8_t> block(80, 0x42), clock(8, 0x42);
   EXPECT_EQ(PX_GetClock(11, clock.data()), 0);
   EXPECT_EQ(PX_SetLEDNum(11, 1), 0);

@@ -22,10 +22,12 @@
 #include "cardsim/testing/CardsimProcess.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/wire/Wire.h"
+#include "testsupport/Environment.h"
+#include "testsupport/UdpPort.h"
 
 namespace wire = panelcore::wire;
 using cardsim::testing::CardsimProcess;
-using cardsim::testing::TestSandbox;
+using testsupport::Sandbox;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -48,7 +50,7 @@ class LibraryWithCardsim : public ::testing::Test {
     return sim;
   }
 
-  TestSandbox box;
+  Sandbox box;
 };
 
 // The number after "offset_ms=" in a cardsim line; a huge value when there is none.
@@ -176,7 +178,7 @@ TEST_F(LibraryWithCardsim, SerialClockSetToOneCardAndToEveryCard) {
 }
 
 TEST_F(LibraryWithCardsim, UdpClockSet) {
-  const int port = cardsim::testing::freeUdpPort();
+  const int port = testsupport::freeUdpPort();
   auto sim = start({"--udp-clock", "127.0.0.1:" + std::to_string(port)});
   ASSERT_EQ(PX_NetInitial(11, "", "127.0.0.1", 0, 1, port), kOpened);
   ASSERT_NE(PX_SetClock(11), 0);
@@ -268,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(FaultTable, GivesItsResultWithinTheDeadline) {
-  TestSandbox box;
+  Sandbox box;
   box.exportToEnvironment();
   CardsimProcess sim({"--ports", box.portsDir(), "--card", GetParam().card, "--no-pacing"}, box.environment());
   ASSERT_TRUE(sim.start()) << sim.diagnostics();

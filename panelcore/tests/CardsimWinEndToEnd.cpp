@@ -31,10 +31,14 @@
 #include "libaccess/Binder.h"
 #include "panelcore/wire/Wire.h"
 #include "setcard/core/ControllerNames.h"
+#include "testsupport/Wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Wine and cardsim beside it start slowly on a busy machine.
+constexpr auto kWineWait = 15s;
 namespace wire = panelcore::wire;
 
 constexpr int32_t kOpened = 0;
@@ -48,15 +52,6 @@ int envNumber(const char* name) {
 std::string envText(const char* name) {
   const char* text = std::getenv(name);
   return text ? text : "";
-}
-
-bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadline = 15s) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return pred();
 }
 
 std::string readFile(const std::string& path) {
@@ -140,7 +135,7 @@ TEST_F(AgainstCardsim, PictureDownloadArrivesWhole) {
   ASSERT_NE(px().PX_SendPicture(kSetcardSlot, 3, picture.data(), static_cast<int32_t>(picture.size())), 0);
   px().PX_Close(kSetcardSlot);
   const std::string dumped = envText("KT_E2E_PICTURES") + "\\COM" + std::to_string(com) + "-3.bin";
-  ASSERT_TRUE(waitUntil([&] { return readFile(dumped).size() == picture.size(); })) << dumped;
+  ASSERT_TRUE(testsupport::waitUntil([&] { return readFile(dumped).size() == picture.size(); }, kWineWait)) << dumped;
   EXPECT_EQ(readFile(dumped), std::string(picture.begin(), picture.end()));
 }
 
@@ -191,10 +186,13 @@ TEST_F(AgainstCardsim, NetworkClockSetReachesTheCardClock) {
   const std::regex line("udpclock 127\\.0\\.0\\.1:" + std::to_string(port) + " offset_ms=(-?[0-9.]+)");
   std::smatch m;
   std::string log;
-  ASSERT_TRUE(waitUntil([&] {
-    log = readFile(envText("KT_E2E_CARDSIM_LOG"));
-    return std::regex_search(log, m, line);
-  })) << log;
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] {
+        log = readFile(envText("KT_E2E_CARDSIM_LOG"));
+        return std::regex_search(log, m, line);
+      },
+      kWineWait))
+      << log;
   // Both clocks are this machine's: the card is set to within a second of it.
   EXPECT_LT(std::abs(std::stod(m[1].str())), 1000.0) << m[0].str();
 }
@@ -212,14 +210,16 @@ TEST_F(AgainstCardsim, ServerTableHearsTheAnnouncingControllers) {
   ASSERT_TRUE(initial && first && next && close);
   ASSERT_NE(initial(port, 5), 0);
   std::set<std::string> names;
-  EXPECT_TRUE(waitUntil([&] {
-    names.clear();
-    uint8_t record[35];
-    for (int32_t more = first(record, 0); more; more = next(record, 0))
-      names.insert(std::string(reinterpret_cast<const char*>(record + 10),
-                               strnlen(reinterpret_cast<const char*>(record + 10), 16)));
-    return names.size() == 3;
-  }));
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] {
+        names.clear();
+        uint8_t record[35];
+        for (int32_t more = first(record, 0); more; more = next(record, 0))
+          names.insert(std::string(reinterpret_cast<const char*>(record + 10),
+                                   strnlen(reinterpret_cast<const char*>(record + 10), 16)));
+        return names.size() == 3;
+      },
+      kWineWait));
   EXPECT_EQ(names, (std::set<std::string>{"Sign-0001", "Sign-0002", "Sign-0003"}));
   close();
 }

@@ -25,12 +25,13 @@
 #include "panelcore/Panelcore.h"
 #include "panelcore/wire/ComPortOption.h"
 #include "panelcore/wire/Wire.h"
+#include "testsupport/Environment.h"
 
 namespace wire = panelcore::wire;
 namespace telnet = panelcore::wire::telnet;
 namespace fs = std::filesystem;
 using cardsim::testing::CardsimProcess;
-using cardsim::testing::TestSandbox;
+using testsupport::Sandbox;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -62,7 +63,7 @@ class LibraryOverComPortLines : public ::testing::Test {
     PX_Close(11);
   }
 
-  std::unique_ptr<CardsimProcess> start(std::vector<std::string> args, const TestSandbox& where) {
+  std::unique_ptr<CardsimProcess> start(std::vector<std::string> args, const Sandbox& where) {
     args.insert(args.begin(), {"--transport", "rfc2217", "--ports", where.portsDir()});
     auto sim = std::make_unique<CardsimProcess>(args, where.environment());
     EXPECT_TRUE(sim->start()) << sim->diagnostics();
@@ -70,7 +71,7 @@ class LibraryOverComPortLines : public ::testing::Test {
   }
   std::unique_ptr<CardsimProcess> start(std::vector<std::string> args) { return start(std::move(args), box); }
 
-  TestSandbox box;
+  Sandbox box;
 };
 
 // A client of our own on the raw stream: connects to the map entry's listener and speaks only what
@@ -238,7 +239,7 @@ TEST_F(LibraryOverComPortLines, ALineHasOneUserAtATime) {
 
 TEST_F(LibraryOverComPortLines, EachUsersLibraryReachesOnlyThatUsersSimulator) {
   // Two users: each has a runtime folder of their own, where their simulator publishes its map.
-  TestSandbox other;
+  Sandbox other;
   const std::string mine = box.runtimeDir() + "/panelcore/ports";
   const std::string theirs = other.runtimeDir() + "/panelcore/ports";
   fs::create_directories(mine);
@@ -251,7 +252,7 @@ TEST_F(LibraryOverComPortLines, EachUsersLibraryReachesOnlyThatUsersSimulator) {
   ASSERT_TRUE(theirSim->start()) << theirSim->diagnostics();
   unsetenv("PANELCORE_PORTS");
   struct Case {
-    const TestSandbox* user;
+    const Sandbox* user;
     int32_t address;
     bool answers;
   };

@@ -16,10 +16,11 @@
 #include "panelcore/src/PortMap.h"
 #include "panelcore/src/ServerTable.h"
 #include "panelcore/tests/TestSupport.h"
+#include "testsupport/Environment.h"
 
 using panelcore::deviceForPort;
-using panelcore::testing::ScopedEnv;
-using panelcore::testing::TempFolder;
+using testsupport::ScopedEnv;
+using testsupport::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {

@@ -19,17 +19,10 @@
 #include "libaccess/ControllerApi.h"
 #include "panelcore/Panelcore.h"
 #include "setcard/core/ControllerNames.h"
+#include "testsupport/Environment.h"
 #include "timecast/core/ControllerNames.h"
 
 namespace {
-
-std::string binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/'));
-}
 
 // Names of the defined global or weak symbols of default visibility in an ELF
 // file's dynamic symbol table: what a loader can resolve in it.
@@ -72,13 +65,13 @@ TEST(LibraryExports, AreExactlyTheFortyTwoControllerNamesAndOurOwnExtras) {
   ASSERT_EQ(expected.size(), 42u);
   PX_EXTRA_ENTRY_NAMES(KT_NAME)
 #undef KT_NAME
-  const std::set<std::string> exported = definedDynamicSymbols(binFolder() + "/libPanelcore.so");
+  const std::set<std::string> exported = definedDynamicSymbols(testsupport::executableFolder() + "/libPanelcore.so");
   EXPECT_EQ(exported, expected);
 }
 
 TEST(LibraryExports, BindForSetcardAndForTimecast) {
   for (const libaccess::NameTables& names : {setcard::controllerNames(), timecast::controllerNames()}) {
-    libaccess::LibraryBinder binder(names, binFolder());
+    libaccess::LibraryBinder binder(names, testsupport::executableFolder());
     ASSERT_TRUE(binder.BindControllerLibrary());
     // The binder resolved our own functions, not some other copy.
     EXPECT_EQ(reinterpret_cast<void*>(binder.entries().PX_ComInitial), reinterpret_cast<void*>(&PX_ComInitial));
@@ -144,11 +137,11 @@ TEST(LibraryExports, UnsupportedOperationsFailAndTouchNothing) {
 }
 
 TEST(LibraryExports, ComInitialErrorSaysWhyTheLastOpenOfTheSlotFailedInWholeCharacters) {
-  char folder[] = "/tmp/kt-ports-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  ASSERT_EQ(setenv("PANELCORE_PORTS", folder, 1), 0);
+  const testsupport::TempFolder ports("kt-ports");
+  const std::string folder = ports.path();
+  const testsupport::ScopedEnv portsVariable("PANELCORE_PORTS", folder.c_str());
   // A link whose target holds a two-byte character, leading nowhere.
-  const std::string link = std::string(folder) + "/COM7";
+  const std::string link = folder + "/COM7";
   ASSERT_EQ(symlink("/nonexistent/caf\xC3\xA9", link.c_str()), 0);
   char text[256];
   ASSERT_NE(PX_ComInitial(5, 7, 38400, 1, 1, 0), 0);
@@ -161,7 +154,7 @@ TEST(LibraryExports, ComInitialErrorSaysWhyTheLastOpenOfTheSlotFailedInWholeChar
 
   ASSERT_NE(PX_ComInitial(5, 8, 38400, 1, 1, 0), 0);
   EXPECT_GT(PX_ComInitialError(5, text, sizeof text), 0);
-  EXPECT_EQ(std::string(text), "COM8: no link COM8 in " + std::string(folder));
+  EXPECT_EQ(std::string(text), "COM8: no link COM8 in " + folder);
   ASSERT_NE(PX_ComInitial(5, 7, 12345, 1, 1, 0), 0);
   EXPECT_GT(PX_ComInitialError(5, text, sizeof text), 0);
   EXPECT_TRUE(std::string(text).find("settings the library does not take") == 0) << text;
@@ -172,7 +165,4 @@ TEST(LibraryExports, ComInitialErrorSaysWhyTheLastOpenOfTheSlotFailedInWholeChar
   EXPECT_EQ(PX_ComInitialError(32, text, sizeof text), 0);
   EXPECT_EQ(PX_ComInitialError(5, nullptr, 10), 0);
   EXPECT_EQ(PX_ComInitialError(5, text, 0), 0);
-  unlink(link.c_str());
-  rmdir(folder);
-  unsetenv("PANELCORE_PORTS");
 }

@@ -34,15 +34,18 @@
 #include "panelcore/src/ServerTable.h"
 #include "panelcore/tests/TestSupport.h"
 #include "panelcore/wire/Wire.h"
+#include "testsupport/Environment.h"
+#include "testsupport/UdpPort.h"
+#include "testsupport/Wait.h"
 
 namespace wire = panelcore::wire;
 using panelcore::ServerTable;
 using panelcore::TableWalk;
-using panelcore::testing::freeUdpPort;
-using panelcore::testing::Sandbox;
 using panelcore::testing::Sender;
-using panelcore::testing::ScopedEnv;
-using panelcore::testing::waitUntil;
+using testsupport::ExportedSandbox;
+using testsupport::freeUdpPort;
+using testsupport::ScopedEnv;
+using testsupport::waitUntil;
 using Record = ServerTable::Record;
 using Bytes = std::vector<uint8_t>;
 
@@ -187,7 +190,7 @@ uint64_t counted(ServerTable& table) {
 }  // namespace
 
 TEST(HostileDatagrams, AMillionDatagramsOfEveryShapeLeaveTheTableBoundedWholeAndHonest) {
-  Sandbox sandbox;
+  ExportedSandbox sandbox;
   // A short minute so that entries age out during the flood: life 20 x 50 ms = 1 s.
   ScopedEnv minute("PANELCORE_MINUTE_MS", "50");
   const int port = freeUdpPort();

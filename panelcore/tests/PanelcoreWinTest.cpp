@@ -28,6 +28,8 @@
 #include "panelcore/Panelcore.h"
 #include "panelcore/wire/Wire.h"
 #include "setcard/core/ControllerNames.h"
+#include "testsupport/UdpPort.h"
+#include "testsupport/Wait.h"
 #include "timecast/core/ControllerNames.h"
 
 namespace {
@@ -36,15 +38,6 @@ using namespace std::chrono_literals;
 namespace wire = panelcore::wire;
 
 constexpr int32_t kOpened = 0;
-
-bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadline = 10s) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return pred();
-}
 
 // A UDP socket on 127.0.0.1 (port 0: any free one).
 class LoopbackSocket {
@@ -104,11 +97,6 @@ class LoopbackSocket {
   SOCKET socket_ = INVALID_SOCKET;
   uint16_t port_ = 0;
 };
-
-uint16_t freeUdpPort() {
-  LoopbackSocket probe;
-  return probe.port();
-}
 
 wire::Presence presence(uint8_t lastMacByte, const char* name) {
   wire::Presence p;
@@ -272,16 +260,16 @@ class ServerTableOverWinsock : public ::testing::Test {
 };
 
 TEST_F(ServerTableOverWinsock, AnnouncedControllersAppearUpdateAndCarryTheirSender) {
-  const uint16_t port = freeUdpPort();
+  const uint16_t port = testsupport::freeUdpPort();
   ASSERT_NE(PX_ServerTableInitial(port, 5), 0);
   LoopbackSocket controller;
   ASSERT_TRUE(controller.ok());
   ASSERT_TRUE(controller.sendTo(port, wire::encodePresence(presence(1, "first"))));
   ASSERT_TRUE(controller.sendTo(port, wire::encodePresence(presence(2, "second"))));
-  ASSERT_TRUE(waitUntil([] { return walk().size() == 2; }));
+  ASSERT_TRUE(testsupport::waitUntil([] { return walk().size() == 2; }));
 
   ASSERT_TRUE(controller.sendTo(port, wire::encodePresence(presence(1, "renamed"))));
-  ASSERT_TRUE(waitUntil([] {
+  ASSERT_TRUE(testsupport::waitUntil([] {
     const auto records = walk();
     return records.size() == 2 && std::memcmp(records[0].data() + 10, "renamed", 7) == 0;
   }));
@@ -295,7 +283,7 @@ TEST_F(ServerTableOverWinsock, AnnouncedControllersAppearUpdateAndCarryTheirSend
 }
 
 TEST_F(ServerTableOverWinsock, MalformedDatagramsAreIgnored) {
-  const uint16_t port = freeUdpPort();
+  const uint16_t port = testsupport::freeUdpPort();
   ASSERT_NE(PX_ServerTableInitial(port, 5), 0);
   LoopbackSocket controller;
   ASSERT_TRUE(controller.ok());
@@ -305,7 +293,7 @@ TEST_F(ServerTableOverWinsock, MalformedDatagramsAreIgnored) {
   ASSERT_TRUE(controller.sendTo(port, shortOne));
   ASSERT_TRUE(controller.sendTo(port, longOne));
   ASSERT_TRUE(controller.sendTo(port, wire::encodePresence(presence(8, "good"))));
-  ASSERT_TRUE(waitUntil([] { return !walk().empty(); }));
+  ASSERT_TRUE(testsupport::waitUntil([] { return !walk().empty(); }));
   const auto records = walk();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0][5], 8);
@@ -314,13 +302,13 @@ TEST_F(ServerTableOverWinsock, MalformedDatagramsAreIgnored) {
 TEST_F(ServerTableOverWinsock, EntriesAgeOutAfterTheLifeCycle) {
   // A "minute" of 300 ms for this process.
   ASSERT_EQ(_putenv("PANELCORE_MINUTE_MS=300"), 0);
-  const uint16_t port = freeUdpPort();
+  const uint16_t port = testsupport::freeUdpPort();
   ASSERT_NE(PX_ServerTableInitial(port, 1), 0);
   LoopbackSocket controller;
   ASSERT_TRUE(controller.ok());
   ASSERT_TRUE(controller.sendTo(port, wire::encodePresence(presence(3, "brief"))));
-  ASSERT_TRUE(waitUntil([] { return walk().size() == 1; }));
-  EXPECT_TRUE(waitUntil([] { return walk().empty(); }));
+  ASSERT_TRUE(testsupport::waitUntil([] { return walk().size() == 1; }));
+  EXPECT_TRUE(testsupport::waitUntil([] { return walk().empty(); }));
   _putenv("PANELCORE_MINUTE_MS=");
 }
 
@@ -345,10 +333,10 @@ TEST_F(ServerTableOverWinsock, PortInUseFailsAndARestartTakesAFreshPort) {
   EXPECT_EQ(PX_ServerTableFindFirst(g_buffer, 0), 0) << "a table that did not start holds nothing";
   closesocket(exclusive);
 
-  const uint16_t port = freeUdpPort();
+  const uint16_t port = testsupport::freeUdpPort();
   ASSERT_NE(PX_ServerTableInitial(port, 5), 0);
   ASSERT_TRUE(holder.sendTo(port, wire::encodePresence(presence(4, "after"))));
-  EXPECT_TRUE(waitUntil([] { return walk().size() == 1; }));
+  EXPECT_TRUE(testsupport::waitUntil([] { return walk().size() == 1; }));
   EXPECT_NE(PX_ServerTableClose(), 0);
   EXPECT_NE(PX_ServerTableClose(), 0) << "a second close is harmless";
   EXPECT_TRUE(walk().empty());

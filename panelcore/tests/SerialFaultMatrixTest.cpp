@@ -20,10 +20,11 @@
 #include "cardsim/testing/CardsimProcess.h"
 #include "panelcore/Panelcore.h"
 #include "panelcore/wire/Wire.h"
+#include "testsupport/Environment.h"
 
 namespace wire = panelcore::wire;
 using cardsim::testing::CardsimProcess;
-using cardsim::testing::TestSandbox;
+using testsupport::Sandbox;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SerialFaultMatrix, ::testing::ValuesIn(matrix()
 
 TEST_P(SerialFaultMatrix, FailsInTimeWritesNothingAndLeavesTheSlotUsable) {
   const Pair& pair = GetParam();
-  TestSandbox box;
+  Sandbox box;
   box.exportToEnvironment();
   CardsimProcess sim({"--ports", box.portsDir(), "--no-pacing", "--card",
                       "COM1:address=" + std::to_string(kFaulty) + "," + pair.faultyCard, "--card",

@@ -17,10 +17,11 @@
 
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
+#include "testsupport/Environment.h"
 
 namespace wire = panelcore::wire;
 using panelcore::testing::PtyPeer;
-using panelcore::testing::Sandbox;
+using testsupport::ExportedSandbox;
 using Bytes = std::vector<uint8_t>;
 using Replies = std::vector<Bytes>;
 
@@ -40,8 +41,8 @@ Bytes configBlock(uint8_t seed) {
 class LibrarySerialLink : public ::testing::Test {
  protected:
   void TearDown() override { PX_Close(kSlot); }
-  Sandbox sandbox;
-  PtyPeer peer{sandbox.ports(), kPort};
+  ExportedSandbox sandbox;
+  PtyPeer peer{sandbox.portsDir(), kPort};
 };
 
 }  // namespace
@@ -193,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(LibraryClockRead, AnswerTable, ::testing::ValuesIn(answ
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(AnswerTable, ClockReadOutcome) {
-  Sandbox sandbox;
-  PtyPeer peer(sandbox.ports(), kPort);
+  ExportedSandbox sandbox;
+  PtyPeer peer(sandbox.portsDir(), kPort);
   std::atomic<int> sends{0};
   const auto& c = GetParam();
   peer.setResponder([&](const wire::Frame& f) { return c.reply(f, sends++); });
@@ -323,8 +324,8 @@ TEST_F(LibrarySerialLink, ConfigReadOfTheWrongSizeFailsAndKeepsTheBuffer) {
 TEST_F(LibrarySerialLink, PicturesGoInChunksThatTheCardReassembles) {
   for (std::size_t length : {std::size_t{1}, std::size_t{1164}, std::size_t{2042}, std::size_t{2043}, std::size_t{5000},
                              std::size_t{65535}}) {
-    Sandbox box;
-    PtyPeer card(box.ports(), kPort);
+    ExportedSandbox box;
+    PtyPeer card(box.portsDir(), kPort);
     std::mutex mutex;  // the assembly, shared with the peer's thread
     Bytes assembled;
     card.setResponder([&](const wire::Frame& f) {
@@ -360,7 +361,7 @@ TEST_F(LibrarySerialLink, APictureStopsAtTheFirstRefusedChunk) {
 }
 
 TEST_F(LibrarySerialLink, ReopeningASlotClosesItsOldLineFirst) {
-  PtyPeer other(sandbox.ports(), 6);
+  PtyPeer other(sandbox.portsDir(), 6);
   ASSERT_EQ(PX_ComInitial(kSlot, kPort, 38400, 1, 0, 0), kOpened);
   // One user per line: while slot 8 holds COM5, another slot cannot open it.
   EXPECT_NE(PX_ComInitial(9, kPort, 38400, 1, 0, 0), kOpened);
@@ -378,7 +379,7 @@ TEST_F(LibrarySerialLink, ReopeningASlotClosesItsOldLineFirst) {
 }
 
 TEST_F(LibrarySerialLink, ALineWhoseOtherEndHasGoneFailsPromptly) {
-  auto card = std::make_unique<PtyPeer>(sandbox.ports(), 7);
+  auto card = std::make_unique<PtyPeer>(sandbox.portsDir(), 7);
   ASSERT_EQ(PX_ComInitial(kSlot, 7, 38400, 10, 10, 0), kOpened);
   card.reset();  // both ends of the pseudo-terminal go away
   uint8_t clock[8];

@@ -21,13 +21,16 @@
 
 #include "panelcore/Panelcore.h"
 #include "panelcore/tests/TestSupport.h"
+#include "testsupport/Environment.h"
+#include "testsupport/UdpPort.h"
+#include "testsupport/Wait.h"
 
 namespace wire = panelcore::wire;
-using panelcore::testing::freeUdpPort;
-using panelcore::testing::Sandbox;
-using panelcore::testing::ScopedEnv;
 using panelcore::testing::Sender;
-using panelcore::testing::waitUntil;
+using testsupport::ExportedSandbox;
+using testsupport::freeUdpPort;
+using testsupport::ScopedEnv;
+using testsupport::waitUntil;
 using Record = std::array<uint8_t, 35>;
 
 namespace {
@@ -77,7 +80,7 @@ std::string nameOf(const Record& r) {
 class LibraryServerTable : public ::testing::Test {
  protected:
   void TearDown() override { PX_ServerTableClose(); }
-  Sandbox sandbox;
+  ExportedSandbox sandbox;
   int port = freeUdpPort();
 };
 

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// Helpers for the library's tests: private folders and environment, a free
-// UDP port, and a pseudo-terminal peer that plays a card at the byte level.
+// Helpers for the library's tests: a loopback sender of datagrams, and a
+// pseudo-terminal peer that plays a card at the byte level (the folders,
+// environment and free port come from testsupport/).
 #pragma once
 
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,49 +18,6 @@
 #include "panelcore/wire/Wire.h"
 
 namespace panelcore::testing {
-
-// A fresh folder under $TMPDIR or /tmp, removed with its contents at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string make(const std::string& name) const;  // creates path()/name
-
- private:
-  std::string path_;
-};
-
-// Sets (or with nullptr unsets) an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-// Private PANELCORE_PORTS, XDG_RUNTIME_DIR and XDG_CONFIG_HOME for one test.
-class Sandbox {
- public:
-  Sandbox();
-  const std::string& ports() const { return ports_; }
-  const std::string& runtime() const { return runtime_; }
-
- private:
-  TempFolder root_;
-  std::string ports_, runtime_, config_;
-  ScopedEnv portsEnv_, runtimeEnv_, configEnv_;
-};
-
-// A UDP port on 127.0.0.1 that was free a moment ago.
-int freeUdpPort();
 
 // A UDP socket bound to 127.0.0.1 that sends to one port on 127.0.0.1 (loopback only).
 class Sender {
@@ -79,9 +36,6 @@ class Sender {
   std::vector<uint8_t> to_;  // sockaddr_in of the destination
   uint16_t ownPort_ = 0;
 };
-
-// Waits (polling) until pred() holds or the deadline passes; returns pred().
-bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 // One end of a pseudo-terminal, with a link COMn to the other end in a ports
 // folder. A thread reads what the library writes, decodes the frames and hands

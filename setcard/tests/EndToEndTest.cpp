@@ -28,12 +28,13 @@
 #include "libaccess/Binder.h"
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Application.h"
-#include "setcard/pictures/ColumnBitmap.h"
-#include "setcard/core/ControllerNames.h"
 #include "setcard/FormMain.h"
+#include "setcard/core/ControllerNames.h"
+#include "setcard/pictures/ColumnBitmap.h"
+#include "testsupport/Environment.h"
 
 using cardsim::testing::CardsimProcess;
-using cardsim::testing::TestSandbox;
+using testsupport::Sandbox;
 
 namespace {
 
@@ -60,7 +61,7 @@ int baudIndex(int baud) {
 }
 
 struct Rig {
-  TestSandbox box;
+  Sandbox box;
   std::unique_ptr<CardsimProcess> sim;
   libaccess::LibraryBinder library{setcard::controllerNames()};
   WaitingDialogs dialogs;
@@ -231,7 +232,7 @@ class EndToEndTest : public QObject {
   }
   void recordingEntriesAnswerAsTheLibraryOnASlotThatIsNotOpen() {
     QFETCH(bool, real);
-    TestSandbox box;
+    Sandbox box;
     box.exportToEnvironment();  // a ports folder with no port in it
     libaccess::LibraryBinder library{setcard::controllerNames()};
     libaccess::testing::RecordingEntries recording;

@@ -10,34 +10,31 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include "platform/testing/TestFolders.h"
 #include "platform/testing/XServer.h"
+#include "testsupport/Environment.h"
 
 namespace {
 
-QString binDir() { return QCoreApplication::applicationDirPath(); }
+QString binDir() { return platform::testing::executableFolder(); }
 
+using platform::testing::qtPath;
 using platform::testing::XServer;
 
+// The user's folders (testsupport::Sandbox) and a folder app/ with a copy of
+// the program, with the library beside it or not.
 struct Sandbox {
-  QTemporaryDir root;
-  QString program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  testsupport::Sandbox folders;
+  QString program = qtPath(folders.folder().make("app")) + "/Setcard";
+  QProcessEnvironment env = platform::testing::sandboxEnvironment(folders);
   explicit Sandbox(const QString& display, bool withLibrary) {
-    for (const char* d : {"app", "runtime", "config", "ports"}) QDir(root.path()).mkdir(d);
-    QFile::setPermissions(root.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    program = root.filePath("app/Setcard");
     QFile::copy(binDir() + "/Setcard", program);
-    if (withLibrary) QFile::copy(binDir() + "/libPanelcore.so", root.filePath("app/libPanelcore.so"));
+    if (withLibrary) QFile::copy(binDir() + "/libPanelcore.so", qtPath(folders.folder().file("app/libPanelcore.so")));
     env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
-    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    env.insert("PANELCORE_PORTS", root.filePath("ports"));
     env.remove("LD_LIBRARY_PATH");
   }
   // Runs xdotool on the sandbox's display; its standard output.

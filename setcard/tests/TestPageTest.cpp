@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -34,6 +35,7 @@
 #include "platform/testing/RecordingDialogs.h"
 #include "setcard/FormMain.h"
 #include "setcard/pictures/PictureDownload.h"
+#include "testsupport/Environment.h"
 
 using libaccess::testing::Call;
 using libaccess::testing::RecordingEntries;
@@ -215,8 +217,9 @@ class TestPageTest : public QObject {
     // The current directory holds pictures; none of them may be sent.
     QTemporaryDir current;
     save(solid(8, 8, kRed), current.filePath("home.bmp"));
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(current.path()));
+    // Back in the folder before when the test ends, whichever way it ends.
+    std::optional<testsupport::ScopedWorkingFolder> working(std::in_place,
+                                                            QFile::encodeName(current.path()).toStdString());
     QString path = rig.folder.filePath("RD6400.log/新建文件夹");
     if (kind == "file") {
       path = rig.folder.filePath("新建文件夹");
@@ -226,7 +229,7 @@ class TestPageTest : public QObject {
     rig.form.setTestFolder(path);
     rig.form.btnDownloadImageClick();
     const QString after = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(before));
+    working.reset();
     QVERIFY(rig.library.calls.empty());
     rig.expectOneBox("Write file error!", "Error", BoxIcon::Warning);
     QCOMPARE(after, current.path());

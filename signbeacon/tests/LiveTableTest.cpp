@@ -25,6 +25,8 @@
 #include "signbeacon/PresenceModel.h"
 #include "signbeacon/SubDlg.h"
 #include "signbeacon/testing/FakeServerTable.h"
+#include "testsupport/Environment.h"
+#include "testsupport/UdpPort.h"
 
 using namespace signbeacon;
 namespace cs = cardsim::testing;
@@ -53,7 +55,7 @@ class HeldPort {
 };
 
 struct LiveRig {
-  cs::TestSandbox box;
+  testsupport::Sandbox box;
   PxDllServerTable table;
   platform::testing::FakeTray tray;
   platform::testing::RecordingDialogs dialogs;
@@ -117,7 +119,7 @@ class LiveTableTest : public QObject {
   }
   void fakeServerTableAnswersAsTheLibraryDoes() {
     QFETCH(bool, real);
-    cs::TestSandbox box;
+    testsupport::Sandbox box;
     box.exportToEnvironment();
     PxDllServerTable library;
     signbeacon::testing::FakeServerTable fake;
@@ -129,7 +131,7 @@ class LiveTableTest : public QObject {
     QCOMPARE(table.initial(0, 35), 0);
     QCOMPARE(table.initial(70000, 35), 0);
     QCOMPARE(table.findFirst(record, 0), 0);
-    const int port = cs::freeUdpPort();
+    const int port = testsupport::freeUdpPort();
     QVERIFY(table.initial(port, 35) != 0);
     std::unique_ptr<cs::CardsimProcess> sim;
     if (real) {
@@ -150,7 +152,7 @@ class LiveTableTest : public QObject {
 
   void threeAnnouncingControllersShowAsThreeRows() {
     LiveRig rig;
-    const int port = cs::freeUdpPort();
+    const int port = testsupport::freeUdpPort();
     rig.store(port);
     TFrmMain& w = rig.make();
     QVERIFY(w.tableStarted());
@@ -196,7 +198,7 @@ class LiveTableTest : public QObject {
     w.TimerTableTimer();
     QCOMPARE(w.StatusPanel1->text(), QStringLiteral("Initial socket fail"));
 
-    const int port = cs::freeUdpPort();
+    const int port = testsupport::freeUdpPort();
     rig.answer = [port](QDialog& d) {
       auto& sub = static_cast<TFrmSub&>(d);
       QTimer::singleShot(0, &d, [&sub, port] {

@@ -12,11 +12,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "platform/InstanceLock.h"
+#include "platform/testing/TestFolders.h"
 #include "signbeacon/testing/TestFiles.h"
+#include "testsupport/Environment.h"
 
 namespace signbeacon::processes {
 
@@ -26,30 +27,27 @@ constexpr char kMarker[] = "___SIGN___BEACON___";
 using signbeacon::testing::readFile;
 using signbeacon::testing::writeFile;
 
-// A program folder and the user's folders for one test.
+// A program folder and the user's folders (testsupport::Sandbox) for one test.
 class Sandbox {
  public:
   // `libraryDir` empty: the program has no controller library beside it.
   explicit Sandbox(const QString& libraryDir) {
-    QDir root(dir_.path());
-    root.mkpath(QStringLiteral("program"));
-    root.mkpath(QStringLiteral("runtime"));
-    root.mkpath(QStringLiteral("config"));
-    root.mkpath(QStringLiteral("ports"));
-    QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString bin = QCoreApplication::applicationDirPath();
+    const QString folder = platform::testing::qtPath(folders_.folder().make("program"));
+    const QString bin = platform::testing::executableFolder();
     copyOk_ = QFile::copy(bin + QStringLiteral("/SignBeacon"), program());
     if (!libraryDir.isEmpty())
       copyOk_ = copyOk_ && QFile::copy(libraryDir + QStringLiteral("/libPanelcore.so"),
-                                       dir_.filePath(QStringLiteral("program/libPanelcore.so")));
+                                       folder + QStringLiteral("/libPanelcore.so"));
   }
 
-  bool ready() const { return dir_.isValid() && copyOk_; }
-  QString root() const { return dir_.path(); }
-  QString program() const { return dir_.filePath(QStringLiteral("program/SignBeacon")); }
-  QString runtime() const { return dir_.filePath(QStringLiteral("runtime")); }
-  QString settingsFile() const { return dir_.filePath(QStringLiteral("config/Orvane/ServerTable.conf")); }
-  QString callLog() const { return dir_.filePath(QStringLiteral("calls.log")); }
+  bool ready() const { return copyOk_; }
+  QString root() const { return platform::testing::qtPath(folders_.root()); }
+  QString program() const { return root() + QStringLiteral("/program/SignBeacon"); }
+  QString runtime() const { return platform::testing::qtPath(folders_.runtimeDir()); }
+  QString settingsFile() const {
+    return platform::testing::qtPath(folders_.configDir()) + QStringLiteral("/Orvane/ServerTable.conf");
+  }
+  QString callLog() const { return root() + QStringLiteral("/calls.log"); }
   QString lockFile() const {
     return QDir(runtime()).filePath(platform::instanceLockFileName(QString::fromLatin1(kMarker)));
   }
@@ -59,11 +57,8 @@ class Sandbox {
   // at one moment. With a `display`, it runs on that X display instead of offscreen.
   std::unique_ptr<QProcess> start(const QString& gate = QString(), const QString& display = QString()) {
     auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = platform::testing::sandboxEnvironment(folders_);
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("PANELCORE_PORTS"), dir_.filePath(QStringLiteral("ports")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
     if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
@@ -96,7 +91,7 @@ class Sandbox {
   qint64 lockHolder() const { return readFile(lockFile()).split('\n').value(0).toLongLong(); }
 
  private:
-  QTemporaryDir dir_;
+  testsupport::Sandbox folders_;
   bool copyOk_ = false;
 };
 

@@ -11,8 +11,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "NetNamespace.h"
 #include "platform/core/AdapterList.h"
+#include "testsupport/Folders.h"
+#include "testsupport/NetNamespace.h"
 #include "timecast/core/BroadcastAddress.h"
 #include "timecast/core/Schedule.h"
 
@@ -217,8 +218,6 @@ const KernelTypeCase kKernelTypeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Timecast, KernelType, ::testing::ValuesIn(kKernelTypeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::string binFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
-
 TEST(TimecastLinuxAdapterSource, ListsLoopbackAsType24WithItsAddress) {
   const AdapterListResult list = platform::adapterList();
   ASSERT_TRUE(list.ok);
@@ -233,14 +232,14 @@ TEST(TimecastLinuxAdapterSource, ListsLoopbackAsType24WithItsAddress) {
 
 TEST(TimecastLinuxAdapterSource, VethInATestNamespaceIsEthernetInIndexOrder) {
   std::string why;
-  if (!timecast::testing::namespacesAvailable(&why)) GTEST_SKIP() << "cannot make network namespaces: " << why;
-  timecast::testing::NetNamespace ns("adapters");
+  if (!testsupport::namespacesAvailable(&why)) GTEST_SKIP() << "cannot make network namespaces: " << why;
+  testsupport::NetNamespace ns("adapters");
   ASSERT_TRUE(ns.ok());
   // vtA gets an address; vtB, its peer in the same namespace, has none.
-  ASSERT_TRUE(timecast::testing::linkPair(ns, "vtA", "198.18.0.1/24", ns, "vtB", "198.18.0.2/24"));
+  ASSERT_TRUE(testsupport::linkPair(ns, "vtA", "198.18.0.1/24", ns, "vtB", "198.18.0.2/24"));
   ASSERT_EQ(ns.run("ip addr flush dev vtB"), 0);
   std::string out;
-  ASSERT_EQ(ns.run(binFolder() + "/timecast_adapter_dump", &out), 0) << out;
+  ASSERT_EQ(ns.run(testsupport::executableFolder() + "/timecast_adapter_dump", &out), 0) << out;
   std::string links;
   ASSERT_EQ(ns.run("ip -o link show", &links), 0);
 
@@ -301,28 +300,28 @@ AdapterDump parseDump(const std::string& out) {
 // Empty where this process can make network namespaces, else the reason why not.
 std::string whyNoNamespaces() {
   std::string why;
-  return timecast::testing::namespacesAvailable(&why) ? std::string() : why;
+  return testsupport::namespacesAvailable(&why) ? std::string() : why;
 }
 
 TEST(TimecastLinuxAdapterSource, DownAndNoCarrierAdaptersAreListedAsTheWindowsListShowsThem) {
   if (const std::string why = whyNoNamespaces(); !why.empty())
     GTEST_SKIP() << "cannot make network namespaces: " << why;
-  timecast::testing::NetNamespace ns("updown");
+  testsupport::NetNamespace ns("updown");
   ASSERT_TRUE(ns.ok());
   // Made in this order; the kernel numbers each peer before its partner: vdB, vdA, vcB, vcA, vwB, vwA.
   // vdA and vdB: administratively down, vdA keeping an address.
-  ASSERT_TRUE(timecast::testing::linkPair(ns, "vdA", "198.18.1.1/24", ns, "vdB", "198.18.1.2/24"));
+  ASSERT_TRUE(testsupport::linkPair(ns, "vdA", "198.18.1.1/24", ns, "vdB", "198.18.1.2/24"));
   ASSERT_EQ(ns.run("ip link set vdA down"), 0);
   ASSERT_EQ(ns.run("ip link set vdB down"), 0);
   // vcA: up with an address, but its peer is down, so it has no carrier.
-  ASSERT_TRUE(timecast::testing::linkPair(ns, "vcA", "198.18.2.1/24", ns, "vcB", "198.18.2.2/24"));
+  ASSERT_TRUE(testsupport::linkPair(ns, "vcA", "198.18.2.1/24", ns, "vcB", "198.18.2.2/24"));
   ASSERT_EQ(ns.run("ip link set vcB down"), 0);
   // vwA and vwB: up and connected.
-  ASSERT_TRUE(timecast::testing::linkPair(ns, "vwA", "198.18.3.1/24", ns, "vwB", "198.18.3.2/24"));
+  ASSERT_TRUE(testsupport::linkPair(ns, "vwA", "198.18.3.1/24", ns, "vwB", "198.18.3.2/24"));
   std::string links;
   ns.run("ip -o link show", &links);
   std::string out;
-  ASSERT_EQ(ns.run(binFolder() + "/timecast_adapter_dump", &out), 0) << out;
+  ASSERT_EQ(ns.run(testsupport::executableFolder() + "/timecast_adapter_dump", &out), 0) << out;
   AdapterDump dump = parseDump(out);
 
   EXPECT_EQ(dump.byName.count("vdA"), 0u) << "an adapter that is down is not listed\n" << out << links;
@@ -340,10 +339,10 @@ TEST(TimecastLinuxAdapterSource, DownAndNoCarrierAdaptersAreListedAsTheWindowsLi
 TEST(TimecastLinuxAdapterSource, LabelledAddressCountsAsTheInterfacesFirstAddress) {
   if (const std::string why = whyNoNamespaces(); !why.empty())
     GTEST_SKIP() << "cannot make network namespaces: " << why;
-  timecast::testing::NetNamespace ns("label");
+  testsupport::NetNamespace ns("label");
   ASSERT_TRUE(ns.ok());
   // vlA: its only address carries the label vlA:svc.
-  ASSERT_TRUE(timecast::testing::linkPair(ns, "vlA", "198.18.4.1/24", ns, "vlB", "198.18.4.2/24"));
+  ASSERT_TRUE(testsupport::linkPair(ns, "vlA", "198.18.4.1/24", ns, "vlB", "198.18.4.2/24"));
   ASSERT_EQ(ns.run("ip addr flush dev vlA"), 0);
   ASSERT_EQ(ns.run("ip addr add 198.18.4.1/24 dev vlA label vlA:svc"), 0);
   // vlB: a labelled first address, then an unlabelled one; the first one counts.
@@ -353,7 +352,7 @@ TEST(TimecastLinuxAdapterSource, LabelledAddressCountsAsTheInterfacesFirstAddres
   std::string addresses;
   ns.run("ip -o -4 addr show", &addresses);
   std::string out;
-  ASSERT_EQ(ns.run(binFolder() + "/timecast_adapter_dump", &out), 0) << out;
+  ASSERT_EQ(ns.run(testsupport::executableFolder() + "/timecast_adapter_dump", &out), 0) << out;
   AdapterDump dump = parseDump(out);
   EXPECT_EQ(dump.byName["vlA"], "vlA 6 198.18.4.1 255.255.255.0") << out << addresses;
   EXPECT_EQ(dump.byName["vlB"], "vlB 6 198.18.5.2 255.255.255.128") << out << addresses;
@@ -368,13 +367,13 @@ TEST(TimecastLinuxAdapterSource, LabelledAddressCountsAsTheInterfacesFirstAddres
 TEST(TimecastLinuxAdapterSource, UnderUnshareNetTheTypesAreThoseOfTheProcesssOwnNamespace) {
   if (const std::string why = whyNoNamespaces(); !why.empty())
     GTEST_SKIP() << "cannot make network namespaces: " << why;
-  if (timecast::testing::runCommand("unshare --help") != 0) GTEST_SKIP() << "no unshare(1)";
+  if (testsupport::runCommand("unshare --help") != 0) GTEST_SKIP() << "no unshare(1)";
   const std::string script =
       "ip link set lo up && ip link add vuA type veth peer name vuB && ip addr add 198.18.7.1/24 dev vuA && "
       "ip link set vuA up && ip link set vuB up && exec " +
-      binFolder() + "/timecast_adapter_dump";
+      testsupport::executableFolder() + "/timecast_adapter_dump";
   std::string out;
-  ASSERT_EQ(timecast::testing::runCommand("unshare --net sh -c '" + script + "' 2>&1", &out), 0) << out;
+  ASSERT_EQ(testsupport::runCommand("unshare --net sh -c '" + script + "' 2>&1", &out), 0) << out;
   AdapterDump dump = parseDump(out);
   const std::vector<std::string> expected = {"lo 24 127.0.0.1 255.0.0.0", "vuB 6 0.0.0.0 0.0.0.0",
                                              "vuA 6 198.18.7.1 255.255.255.0"};

@@ -19,26 +19,26 @@
 #include <memory>
 #include <regex>
 
-#include "NetNamespace.h"
 #include "cardsim/testing/CardsimProcess.h"
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
 #include "platform/testing/FakeTray.h"
 #include "platform/testing/RecordingDialogs.h"
-#include "timecast/core/ControllerNames.h"
+#include "testsupport/Environment.h"
+#include "testsupport/NetNamespace.h"
+#include "testsupport/UdpPort.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
+#include "timecast/core/ControllerNames.h"
 
 using cardsim::testing::CardsimProcess;
-using cardsim::testing::TestSandbox;
+using testsupport::Sandbox;
 using timecast::TFormMain;
 
 namespace {
 
 constexpr std::chrono::milliseconds kGenerous{20000};
-
-std::string binFolder() { return cardsim::testing::executableDir(); }
 
 platform::AdapterListResult loopbackList() {
   platform::Adapter lo;
@@ -75,8 +75,8 @@ QString ipProgram() {
 
 // A window over the real library in this process, with the real precise timer.
 struct InProcess {
-  TestSandbox box;
-  libaccess::LibraryBinder binder{timecast::controllerNames(), binFolder()};
+  Sandbox box;
+  libaccess::LibraryBinder binder{timecast::controllerNames(), testsupport::executableFolder()};
   platform::testing::RecordingDialogs dialogs;
   platform::testing::FakeTray tray;
   timecast::TimerTickSource ticks;
@@ -175,7 +175,7 @@ class TestTimecastEndToEnd : public QObject {
 
   void serialPathToAMissingCardIsSilentAndTheNetworkPathStillRuns() {
     InProcess rig;
-    const int port = cardsim::testing::freeUdpPort();
+    const int port = testsupport::freeUdpPort();
     // A card only on COM5: COM6 has nothing behind it.
     CardsimProcess sim({"--ports", rig.box.portsDir(), "--card", "COM5:address=0,baud=38400", "--udp-clock",
                         "127.255.255.255:" + std::to_string(port), "--no-pacing"});
@@ -193,7 +193,7 @@ class TestTimecastEndToEnd : public QObject {
 
   void networkPathOnLoopbackSetsTheClockOfTheListeningCard() {
     InProcess rig;
-    const int port = cardsim::testing::freeUdpPort();
+    const int port = testsupport::freeUdpPort();
     // 127.0.0.1/255.0.0.0 gives 127.255.255.255, which a socket on 127.255.255.255 receives.
     CardsimProcess sim({"--ports", rig.box.portsDir(), "--udp-clock", "127.255.255.255:" + std::to_string(port)});
     QVERIFY2(sim.start(), sim.diagnostics().c_str());
@@ -215,9 +215,9 @@ class TestTimecastEndToEnd : public QObject {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString copy = folder.filePath(QStringLiteral("Timecast"));
-    QVERIFY(QFile::copy(QString::fromStdString(binFolder() + "/Timecast"), copy));
+    QVERIFY(QFile::copy(QString::fromStdString(testsupport::executableFolder() + "/Timecast"), copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    TestSandbox box;
+    Sandbox box;
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -236,7 +236,7 @@ class TestTimecastEndToEnd : public QObject {
 
   void realProgramSyncsACardAcrossANamespacePair() {
     std::string why;
-    if (!timecast::testing::namespacesAvailable(&why))
+    if (!testsupport::namespacesAvailable(&why))
       QSKIP(qPrintable(QStringLiteral("cannot make network namespaces: ") + QString::fromStdString(why)));
     const QString ip = ipProgram();
     for (const char* tool : {"Xvfb", "xdotool"})
@@ -246,15 +246,15 @@ class TestTimecastEndToEnd : public QObject {
     // The program's network path sends to the broadcast address of the first
     // Ethernet adapter it finds; in namespace "program" the only one is the
     // veth end 198.18.0.1/24, whose peer 198.18.0.2/24 is in namespace "card".
-    timecast::testing::NetNamespace programNs("program");
-    timecast::testing::NetNamespace cardNs("card");
+    testsupport::NetNamespace programNs("program");
+    testsupport::NetNamespace cardNs("card");
     QVERIFY(programNs.ok() && cardNs.ok());
-    QVERIFY(timecast::testing::linkPair(programNs, "tcA", "198.18.0.1/24", cardNs, "tcB", "198.18.0.2/24"));
+    QVERIFY(testsupport::linkPair(programNs, "tcA", "198.18.0.1/24", cardNs, "tcB", "198.18.0.2/24"));
 
-    TestSandbox box;
+    Sandbox box;
     // Inside the namespace pair the default port 59437 is free: nothing else lives there.
-    CardsimProcess sim({"netns", "exec", cardNs.name(), binFolder() + "/cardsim", "--ports", box.portsDir(),
-                        "--udp-clock", "0.0.0.0:59437"},
+    CardsimProcess sim({"netns", "exec", cardNs.name(), testsupport::executableFolder() + "/cardsim", "--ports",
+                        box.portsDir(), "--udp-clock", "0.0.0.0:59437"},
                        {}, ip.toStdString());
     QVERIFY2(sim.start(), sim.diagnostics().c_str());
 
@@ -279,7 +279,8 @@ class TestTimecastEndToEnd : public QObject {
     NamespacedProcess program;
     program.process.setProcessEnvironment(env);
     program.process.setProcessChannelMode(QProcess::MergedChannels);
-    program.process.start(ip, {"netns", "exec", ns, QString::fromStdString(binFolder() + "/Timecast")});
+    program.process.start(ip,
+                          {"netns", "exec", ns, QString::fromStdString(testsupport::executableFolder() + "/Timecast")});
     QVERIFY(program.process.waitForStarted());
 
     auto xdotool = [&](const QStringList& args, QString* out = nullptr) {

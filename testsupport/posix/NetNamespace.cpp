@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "NetNamespace.h"
+#include "testsupport/NetNamespace.h"
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace timecast::testing {
+namespace testsupport {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool linkPair(const NetNamespace& first, const std::string& a, const std::string
          second.run("ip addr add " + addressB + " dev " + b) == 0 && second.run("ip link set " + b + " up") == 0;
 }
 
-}  // namespace timecast::testing
+}  // namespace testsupport

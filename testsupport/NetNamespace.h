@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// Network namespaces made by a test and deleted at its end, also when it fails.
+// Network namespaces made by a test and deleted at its end, also when it fails
+// (Linux only: ip(8) from iproute2, as root).
 // Names carry the creating process id, so parallel tests never share one and
 // namespaces left by a killed run are recognised and removed by the next one.
 #pragma once
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace timecast::testing {
+namespace testsupport {
 
 // Runs a command line through /bin/sh; returns its exit status (-1: not run).
 int runCommand(const std::string& commandLine, std::string* output = nullptr);
@@ -42,4 +43,4 @@ class NetNamespace {
 bool linkPair(const NetNamespace& first, const std::string& a, const std::string& addressA, const NetNamespace& second,
               const std::string& b, const std::string& addressB);
 
-}  // namespace timecast::testing
+}  // namespace testsupport

@@ -1,0 +1,50 @@
+// SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// A namespace the test makes is there with its loopback up, a veth pair joins
+// two of them with the addresses asked for, and both are gone afterwards, so a
+// failing test leaves no interface behind. Nothing is sent.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testsupport/NetNamespace.h"
+
+namespace {
+
+using testsupport::NetNamespace;
+
+bool listed(const std::string& name) {
+  std::string list;
+  testsupport::runCommand("ip netns list", &list);
+  return list.find(name + " ") != std::string::npos || list.find(name + "\n") != std::string::npos;
+}
+
+TEST(NetNamespace, StandsWithItsLoopbackUpAndIsGoneAfterwards) {
+  std::string why;
+  if (!testsupport::namespacesAvailable(&why)) GTEST_SKIP() << "cannot make network namespaces: " << why;
+  std::string first, second;
+  {
+    NetNamespace a("selftest"), b("selftest");
+    ASSERT_TRUE(a.ok());
+    ASSERT_TRUE(b.ok());
+    first = a.name();
+    second = b.name();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(listed(first));
+    std::string lo;
+    ASSERT_EQ(a.run("ip -o link show lo", &lo), 0);
+    EXPECT_NE(lo.find(",UP"), std::string::npos) << lo;
+
+    ASSERT_TRUE(testsupport::linkPair(a, "kts0", "198.18.0.1/24", b, "kts1", "198.18.0.2/24"));
+    std::string address;
+    ASSERT_EQ(b.run("ip -o -4 addr show dev kts1", &address), 0);
+    EXPECT_NE(address.find("198.18.0.2/24"), std::string::npos) << address;
+    // The pair lives only in the two namespaces, never on the host.
+    EXPECT_NE(testsupport::runCommand("ip link show kts0"), 0);
+  }
+  EXPECT_FALSE(listed(first));
+  EXPECT_FALSE(listed(second));
+}
+
+}  // namespace
