@@ -243,17 +243,6 @@ void TFrmMain::FormCreate() {
   TimerHide->start();
 }
 
-#ifndef Q_OS_WIN
-void TFrmMain::applyWindowKind() {
-  // No task bar entry: a tool window. Without a notification area that would
-  // leave the program unreachable, so there it is an ordinary window.
-  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-  flags |= trayAvailable_ ? Qt::Tool : Qt::Window;
-  setWindowFlags(flags);  // hides the window
-}
-#endif
-
 void TFrmMain::TrayAvailabilityChanged(bool available) {
   if (destroyed_ || available == trayAvailable_) return;
   trayAvailable_ = available;

@@ -6,7 +6,8 @@
 //
 // The window reaches the outside only through what it is handed: the server
 // table, the tray icon, the settings store, the single-instance lock, the
-// message boxes and the runner of its two dialogs.
+// message boxes and the runner of its two dialogs. Where the window differs
+// by system: MainDlg_windows.cpp and MainDlg_posix.cpp.
 #pragma once
 
 #include <QIcon>
@@ -114,15 +115,14 @@ class TFrmMain final : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-#ifdef Q_OS_WIN
-  // The minimise command (WM_SYSCOMMAND, SC_MINIMIZE) hides the window.
+  // On Windows the minimise command (WM_SYSCOMMAND, SC_MINIMIZE) hides the
+  // window; elsewhere every event is passed on.
   bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
  private:
   void FormCreate();
   void AddTrayIcon();
-  void applyWindowKind();  // MainDlg_windows.cpp on Windows
+  void applyWindowKind();  // MainDlg_windows.cpp, MainDlg_posix.cpp
   void applyLanguageFont();
   void applyDesignedLayout();  // a second instance: the designed font, widths and size
   void applyListLayout();      // the model joins the list; rows as high as its font needs
