@@ -58,7 +58,7 @@ void BM_SetcardDownload647PicturesAt115200(benchmark::State& state) {
     }
     libaccess::LibraryBinder library(setcard::controllerNames());
     QuietDialogs dialogs;
-    setcard::TMainForm form(library, dialogs);
+    setcard::TMainForm form({library, dialogs});
     form.setTestFolder(folder.path());
     form.show();
     form.FrmCommPort->cbBaud->setCurrentIndex(4);  // 115200

@@ -60,9 +60,9 @@ struct Monitor {
     table.records = makeRecords(records);
     table.logFinds = false;
     tray.available = false;  // stays on screen: every refresh is painted
-    window = std::make_unique<TFrmMain>(
-        MonitorContext{table, tray, fileSettingsFactory(dir.filePath(QStringLiteral("s.conf"))), lock, dialogs,
-                       [](QDialog&) { return int(kResultCancel); }, dir.path()});
+    window = std::make_unique<TFrmMain>(WindowContext{table, dialogs, tray,
+                                                      fileSettingsFactory(dir.filePath(QStringLiteral("s.conf"))), lock,
+                                                      [](QDialog&) { return int(kResultCancel); }, dir.path()});
     if (shown) window->show();
     window->TimerTable->stop();
     window->TimerHide->stop();

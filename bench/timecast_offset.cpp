@@ -22,6 +22,7 @@
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeSession.h"
 #include "platform/testing/FakeTray.h"
 #include "platform/testing/RecordingDialogs.h"
 #include "testsupport/Environment.h"
@@ -58,7 +59,8 @@ void BM_UdpSetClockOffset(benchmark::State& state) {
     platform::testing::RecordingDialogs dialogs;
     platform::testing::FakeTray tray;
     timecast::testing::ManualTickSource ticks;
-    timecast::TFormMain window(binder, dialogs, tray, loopbackList, ticks);
+    platform::testing::FakeSession session;
+    timecast::TFormMain window({binder, dialogs, tray, loopbackList, ticks, session});
     window.FormShow();
     if (dialogs.exitRequests) {
       state.SkipWithError("libPanelcore.so did not bind");

@@ -16,6 +16,7 @@
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeSession.h"
 #include "platform/testing/FakeTray.h"
 #include "platform/testing/RecordingDialogs.h"
 #include "timecast/MainForm.h"
@@ -31,7 +32,8 @@ void BM_ScheduleDrift120Ticks(benchmark::State& state) {
     platform::testing::RecordingDialogs dialogs;
     platform::testing::FakeTray tray;
     timecast::TimerTickSource ticks;
-    timecast::TFormMain window(px, dialogs, tray, {}, ticks);
+    platform::testing::FakeSession session;
+    timecast::TFormMain window({px, dialogs, tray, {}, ticks, session});
     window.FormShow();
 
     using Clock = std::chrono::steady_clock;

@@ -77,11 +77,10 @@ void PictureArea::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, image_);
 }
 
-TMainForm::TMainForm(libaccess::ControllerAccess& access, platform::Dialogs& dialogs, QWidget* parent)
+TMainForm::TMainForm(WindowContext context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      access_(access),
-      dialogs_(dialogs),
+      ctx_(context),
       testFolder_(defaultTestFolder()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("KT5200设置"));
@@ -185,7 +184,7 @@ void TMainForm::buildTestPage() {
   DownloadProgressBar->setTextVisible(false);
 }
 
-const libaccess::EntryTable& TMainForm::library() const { return access_.entries(); }
+const libaccess::EntryTable& TMainForm::entries() const { return ctx_.library.entries(); }
 
 int32_t TMainForm::cardAddress() const { return cbLEDNum->currentIndex(); }
 
@@ -209,10 +208,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::FormShow() {
-  bound_ = access_.BindControllerLibrary();
+  bound_ = ctx_.library.BindControllerLibrary();
   if (!bound_) {
-    dialogs_.messageBox(QStringLiteral("动态库初始化失败!"), QStringLiteral("错误"), platform::BoxIcon::Warning);
-    dialogs_.requestExit();
+    ctx_.dialogs.messageBox(QStringLiteral("动态库初始化失败!"), QStringLiteral("错误"), platform::BoxIcon::Warning);
+    ctx_.dialogs.requestExit();
   }
   // Only the settings page is ever reachable.
   MainPage->setTabVisible(MainPage->indexOf(TSProgram), false);
@@ -224,11 +223,11 @@ LinkParameters TMainForm::linkParameters() const {
 }
 
 void TMainForm::bnInitClick() {
-  const ConnectOutcome outcome = connectCard(library(), linkParameters(), [this](ConnectOutcome failure) {
+  const ConnectOutcome outcome = connectCard(entries(), linkParameters(), [this](ConnectOutcome failure) {
     if (failure == ConnectOutcome::PortNotOpened)
-      dialogs_.messageBox(QStringLiteral("串口初始化失败！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
+      ctx_.dialogs.messageBox(QStringLiteral("串口初始化失败！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
     else if (failure == ConnectOutcome::NoAnswer)
-      dialogs_.messageBox(QStringLiteral("无法连接到控制卡！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
+      ctx_.dialogs.messageBox(QStringLiteral("无法连接到控制卡！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
   });
   if (outcome != ConnectOutcome::Connected) return;
   bnInit->setEnabled(false);
@@ -239,21 +238,22 @@ void TMainForm::btnSetSysConfigClick() {
   // Both lists are read at the press of Set; the address list once more for the check.
   const NewSettings settings{[this] { return cardAddress(); }, [this] { return FrmCommPort->baudRate(); }};
   const SetOutcome outcome = setConfiguration(
-      library(), settings, [this](int ms) { dialogs_.pause(ms); },
+      entries(), settings, [this](int ms) { ctx_.dialogs.pause(ms); },
       [this](SetOutcome result) {
         if (result == SetOutcome::ReadFailed)
-          dialogs_.messageBox(QStringLiteral("无法连接到控制卡！"), QStringLiteral("错误"), platform::BoxIcon::Warning);
+          ctx_.dialogs.messageBox(QStringLiteral("无法连接到控制卡！"), QStringLiteral("错误"),
+                                  platform::BoxIcon::Warning);
         else if (setSucceeded(result))
-          dialogs_.messageBox(QStringLiteral("设置成功!"), QStringLiteral("成功"), platform::BoxIcon::None);
+          ctx_.dialogs.messageBox(QStringLiteral("设置成功!"), QStringLiteral("成功"), platform::BoxIcon::None);
         else
-          dialogs_.messageBox(QStringLiteral("设置错误!"), QStringLiteral("错误"), platform::BoxIcon::Warning);
+          ctx_.dialogs.messageBox(QStringLiteral("设置错误!"), QStringLiteral("错误"), platform::BoxIcon::Warning);
       });
   bnInit->setEnabled(true);
   if (outcome != SetOutcome::ReadFailed) btnSetSysConfig->setEnabled(false);
 }
 
 void TMainForm::FormClose() {
-  if (bound_) LIBACCESS_CALL(library(), PX_Close)(kSlot);
+  if (bound_) LIBACCESS_CALL(entries(), PX_Close)(kSlot);
 }
 
 void TMainForm::btnDrawTestTextClick() {
@@ -301,11 +301,11 @@ void TMainForm::btnDownloadImageClick() {
       return area->image();
     }
   } observer(ProgImage);
-  const DownloadResult result = downloadTestPictures(library(), testFolder_, pictureBuffer_, observer);
+  const DownloadResult result = downloadTestPictures(entries(), testFolder_, pictureBuffer_, observer);
   if (result.outcome == DownloadResult::Finished)
-    dialogs_.messageBox(QStringLiteral("Write file sucessfully!"), QStringLiteral("OK"), platform::BoxIcon::None);
+    ctx_.dialogs.messageBox(QStringLiteral("Write file sucessfully!"), QStringLiteral("OK"), platform::BoxIcon::None);
   else
-    dialogs_.messageBox(QStringLiteral("Write file error!"), QStringLiteral("Error"), platform::BoxIcon::Warning);
+    ctx_.dialogs.messageBox(QStringLiteral("Write file error!"), QStringLiteral("Error"), platform::BoxIcon::Warning);
 }
 
 }  // namespace setcard

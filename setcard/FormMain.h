@@ -5,8 +5,7 @@
 // and baud rate) and the test page (draw test text, download test pictures),
 // whose tab stays hidden.
 //
-// The window reaches the outside only through the controller library's entry
-// table and the Dialogs seam handed to it at construction.
+// The window reaches the outside only through the seams in its WindowContext.
 #pragma once
 
 #include <QFont>
@@ -17,10 +16,10 @@
 #include <cstdint>
 
 #include "FrameCommPort.h"
-#include "setcard/pictures/PictureDownload.h"
-#include "setcard/core/SettingsWorkflow.h"
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
+#include "setcard/core/SettingsWorkflow.h"
+#include "setcard/pictures/PictureDownload.h"
 
 class QComboBox;
 class QPaintDevice;
@@ -55,10 +54,17 @@ class PictureArea : public QWidget {
   QImage image_;
 };
 
+// What the window is handed at construction, named as in every window of the
+// suite (docs/windows.md).
+struct WindowContext {
+  libaccess::ControllerAccess& library;  // bound at the first show; its entry table
+  platform::Dialogs& dialogs;            // message boxes, pause, end of the program
+};
+
 class TMainForm : public QWidget {
   Q_OBJECT
  public:
-  TMainForm(libaccess::ControllerAccess& access, platform::Dialogs& dialogs, QWidget* parent = nullptr);
+  explicit TMainForm(WindowContext context, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   // Where the download looks for "*.bmp" files (tests use a temporary folder).
@@ -103,12 +109,11 @@ class TMainForm : public QWidget {
  private:
   void buildSettingsPage();
   void buildTestPage();
-  const libaccess::EntryTable& library() const;
+  const libaccess::EntryTable& entries() const;
   int32_t cardAddress() const;
   LinkParameters linkParameters() const;
 
-  libaccess::ControllerAccess& access_;
-  platform::Dialogs& dialogs_;
+  WindowContext ctx_;
   bool bound_ = false;
   bool centred_ = false;
   QString testFolder_;

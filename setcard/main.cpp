@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   app.setDialogs(&dialogs);
   return app.runGuarded([&] {
     libaccess::LibraryBinder binder(setcard::controllerNames());
-    setcard::TMainForm form(binder, app.dialogs());
+    setcard::TMainForm form({binder, app.dialogs()});
     dialogs.setParent(&form);
     form.show();
     return app.exec();

@@ -102,7 +102,7 @@ QIcon programIcon(const QString& folder, bool* fromFile) {
   return builtInIcon();
 }
 
-TFrmMain::TFrmMain(MonitorContext context, QWidget* parent)
+TFrmMain::TFrmMain(WindowContext context, QWidget* parent)
     : QMainWindow(parent), ctx_(std::move(context)), model_(nullptr) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("SignBeacon"));
@@ -232,7 +232,7 @@ void TFrmMain::FormCreate() {
     const TableSettings stored = LoadTableSettings(ctx_.settings);
     udpPort_ = stored.udpPort;
     lifeMinutes_ = stored.lifeMinutes;
-    tableStarted_ = ctx_.table.initial(udpPort_, lifeMinutes_) != 0;
+    tableStarted_ = ctx_.library.initial(udpPort_, lifeMinutes_) != 0;
     applyLanguageFont();
     TimerTable->start();
   }
@@ -345,8 +345,8 @@ void TFrmMain::MenuSetupClick() {
   if (ctx_.runDialog(dialog) == kResultOk) {
     udpPort_ = static_cast<uint16_t>(dialog.vUDP->value());
     lifeMinutes_ = static_cast<uint16_t>(dialog.vLife->value());
-    ctx_.table.close();
-    tableStarted_ = ctx_.table.initial(udpPort_, lifeMinutes_) != 0;
+    ctx_.library.close();
+    tableStarted_ = ctx_.library.initial(udpPort_, lifeMinutes_) != 0;
   }
   show();
 }
@@ -374,7 +374,7 @@ void TFrmMain::FormDestroy() {
   TimerHide->stop();
   if (!firstInstance_) return;
   ctx_.lock.release();
-  ctx_.table.close();
+  ctx_.library.close();
   ctx_.tray.remove();
   SaveTableSettings(ctx_.settings, ctx_.dialogs, udpPort_, lifeMinutes_);
 }
@@ -385,7 +385,7 @@ void TFrmMain::TimerTableTimer() {
   if (destroyed_) return;
   // The list is emptied and one row appended per record walked,
   // in delivery order, all into the same 35-byte buffer.
-  model_->rebuild([this](PresenceRows& rows) { walkServerTable(ctx_.table, buffer_, rows); });
+  model_->rebuild([this](PresenceRows& rows) { walkServerTable(ctx_.library, buffer_, rows); });
   StatusPanel0->setText(QString::asprintf("Items: %d", model_->rowCount()));
   // The failure text stands for the last start only: a later successful start clears it.
   if (tableStarted_) {

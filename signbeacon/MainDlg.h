@@ -4,10 +4,10 @@
 // The monitor window: the presence table of the controllers in the library's
 // server table, refreshed every 2000 ms, living in the notification area.
 //
-// The window reaches the outside only through what it is handed: the server
-// table, the tray icon, the settings store, the single-instance lock, the
-// message boxes and the runner of its two dialogs. Where the window differs
-// by system: MainDlg_windows.cpp and MainDlg_posix.cpp.
+// The window reaches the outside only through the seams in its WindowContext:
+// the library's server table, the message boxes, the tray icon, the settings
+// store, the single-instance lock and the runner of its two dialogs. Where the
+// window differs by system: MainDlg_windows.cpp and MainDlg_posix.cpp.
 #pragma once
 
 #include <QIcon>
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "signbeacon/DialogResult.h"
+#include "signbeacon/TableSettings.h"
 #include "signbeacon/core/PresenceRecord.h"
 #include "signbeacon/core/ServerTableAccess.h"
-#include "signbeacon/TableSettings.h"
 
 class QLabel;
 class QMenuBar;
@@ -41,14 +41,16 @@ class PresenceModel;
 // The name the single-instance lock is made from.
 inline constexpr char kInstanceMarkerName[] = "___SIGN___BEACON___";
 
-struct MonitorContext {
-  ServerTableAccess& table;
-  platform::Tray& tray;
-  SettingsFactory settings;
-  platform::InstanceLock& lock;
-  platform::Dialogs& dialogs;  // error box of a failed settings write; end of the program
-  DialogRunner runDialog;      // runs the Parameters and Exit dialogs
-  QString programFolder;       // where "Program.ico" is looked for
+// What the window is handed at construction, named as in every window of the
+// suite (docs/windows.md).
+struct WindowContext {
+  ServerTableAccess& library;    // the library's server table
+  platform::Dialogs& dialogs;    // error box of a failed settings write; end of the program
+  platform::Tray& tray;          // the notification-area icon
+  SettingsFactory settings;      // the UDP port and life time between runs
+  platform::InstanceLock& lock;  // the single-instance lock
+  DialogRunner runDialog;        // runs the Parameters and Exit dialogs
+  QString programFolder;         // where "Program.ico" is looked for
 };
 
 // The window's designed font, "宋体" 12 px: a second instance keeps it.
@@ -72,7 +74,7 @@ class TFrmMain final : public QMainWindow {
   static constexpr int kStatusHeight = 19;
   static constexpr int kFirstPanelWidth = 128;
 
-  explicit TFrmMain(MonitorContext context, QWidget* parent = nullptr);
+  explicit TFrmMain(WindowContext context, QWidget* parent = nullptr);
   ~TFrmMain() override;  // FormDestroy, if it has not run yet
 
   // Controls, named as their object names.
@@ -130,7 +132,7 @@ class TFrmMain final : public QMainWindow {
   void applyRowHeight();
   void startTable();
 
-  MonitorContext ctx_;
+  WindowContext ctx_;
   uint16_t udpPort_ = 0;
   uint16_t lifeMinutes_ = 0;
   bool tableStarted_ = false;

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     signbeacon::PxDllServerTable table;
     platform::QtTray tray;
     platform::InstanceLock lock(QString::fromLatin1(signbeacon::kInstanceMarkerName));
-    signbeacon::TFrmMain window({table, tray, signbeacon::nativeSettingsFactory(), lock, app.dialogs(),
+    signbeacon::TFrmMain window({table, app.dialogs(), tray, signbeacon::nativeSettingsFactory(), lock,
                                  signbeacon::execDialogRunner(), QCoreApplication::applicationDirPath()});
     dialogs.setParent(&window);
     window.show();

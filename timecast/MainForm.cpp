@@ -72,15 +72,10 @@ QIcon makeTrayIcon() {
 
 QString trayToolTip() { return QStringLiteral("KT5200校时"); }
 
-TFormMain::TFormMain(libaccess::ControllerAccess& access, platform::Dialogs& dialogs, platform::Tray& tray,
-                     AdapterSource adapters, TickSource& ticks, platform::Session* session, QWidget* parent)
+TFormMain::TFormMain(WindowContext context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      access_(access),
-      dialogs_(dialogs),
-      tray_(tray),
-      adapters_(std::move(adapters)),
-      ticks_(ticks) {
+      ctx_(std::move(context)) {
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(QStringLiteral("KT5200 Clock Sync"));
   QFont font(QStringLiteral("Tahoma"));
@@ -93,12 +88,11 @@ TFormMain::TFormMain(libaccess::ControllerAccess& access, platform::Dialogs& dia
     move(area.x() + (area.width() - kClientWidth) / 2, area.y() + (area.height() - kClientHeight) / 2);
   }
 
-  connect(&ticks_, &TickSource::tick, this, &TFormMain::TimerTimer);
+  connect(&ctx_.ticks, &TickSource::tick, this, &TFormMain::TimerTimer);
   connect(cbPeriod, &QComboBox::activated, this, &TFormMain::cbPeriodChange);
-  if (session)
-    connect(session, &platform::Session::closeQuery, this, [this](bool* canClose) { FormCloseQuery(*canClose); });
+  connect(&ctx_.session, &platform::Session::closeQuery, this, [this](bool* canClose) { FormCloseQuery(*canClose); });
 
-  ticks_.start(kFirstIntervalMs);
+  ctx_.ticks.start(kFirstIntervalMs);
   schedule_.firstTick = true;
 }
 
@@ -179,14 +173,14 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
-  bound_ = access_.BindControllerLibrary();
-  if (!bound_) dialogs_.requestExit();
+  bound_ = ctx_.library.BindControllerLibrary();
+  if (!bound_) ctx_.dialogs.requestExit();
 }
 
 void TFormMain::TimerTimer() {
   switch (scheduleStep(schedule_, cbPeriod->currentIndex())) {
     case TickOutcome::Armed:
-      ticks_.setInterval(kTickIntervalMs);
+      ctx_.ticks.setInterval(kTickIntervalMs);
       break;
     case TickOutcome::Counted:
       break;
@@ -207,7 +201,7 @@ void TFormMain::SyncClocks() {
 
 void TFormMain::syncSerial() {
   if (!ckSerial->isChecked()) return;
-  syncSerialPath(access_.entries(), serialPortForIndex(cbPort->currentIndex()),
+  syncSerialPath(ctx_.library.entries(), serialPortForIndex(cbPort->currentIndex()),
                  baudRateForIndex(cbBaud->currentIndex()));
 }
 
@@ -217,7 +211,7 @@ void TFormMain::syncNetwork() {
   // expiries skip this path: one box, however long it stays.
   if (errorBoxOpen_) return;
   QString portText;
-  const PathOutcome outcome = syncNetworkPath(access_.entries(), adapters_, [&]() -> std::optional<int32_t> {
+  const PathOutcome outcome = syncNetworkPath(ctx_.library.entries(), ctx_.adapters, [&]() -> std::optional<int32_t> {
     portText = edUDPPort->text();
     bool converted = false;
     const int32_t udpPort = portText.toInt(&converted, 10);
@@ -240,7 +234,7 @@ void TFormMain::showConversionError(const QString& portText) {
     explicit BoxOpen(bool& f) : flag(f) { flag = true; }
     ~BoxOpen() { flag = false; }
   } open(errorBoxOpen_);
-  dialogs_.exceptionBox(QStringLiteral("'%1' is not a valid integer value").arg(portText));
+  ctx_.dialogs.exceptionBox(QStringLiteral("'%1' is not a valid integer value").arg(portText));
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -255,7 +249,7 @@ void TFormMain::FormCloseQuery(bool& canClose) {
 }
 
 void TFormMain::HideToTray() {
-  if (!tray_.isAvailable()) {
+  if (!ctx_.tray.isAvailable()) {
     // A desktop without a notification area: hiding would leave a running
     // program with no window and no icon, so the window is minimised instead.
     showMinimized();
@@ -266,7 +260,7 @@ void TFormMain::HideToTray() {
   // the icon already there and changes nothing.
   trayIcon_ = QIcon(clockIcon_.pixmap(32, 32));
   trayIcon_.addPixmap(clockIcon_.pixmap(16, 16));
-  tray_.add(trayIcon_, trayToolTip());
+  ctx_.tray.add(trayIcon_, trayToolTip());
 }
 
 }  // namespace timecast

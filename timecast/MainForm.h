@@ -12,14 +12,14 @@
 #include <QWidget>
 #include <functional>
 
-#include "timecast/core/Schedule.h"
-#include "timecast/core/SyncDispatch.h"
 #include "TickSource.h"
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 #include "platform/Session.h"
 #include "platform/Tray.h"
 #include "platform/core/AdapterList.h"
+#include "timecast/core/Schedule.h"
+#include "timecast/core/SyncDispatch.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,12 +35,22 @@ QIcon makeTrayIcon();
 // The tray tooltip.
 QString trayToolTip();
 
+// What the window is handed at construction, named as in every window of the
+// suite (docs/windows.md).
+struct WindowContext {
+  libaccess::ControllerAccess& library;  // bound at the first show; its entry table
+  platform::Dialogs& dialogs;            // the conversion error box; end of the program
+  platform::Tray& tray;                  // where a close request hides the window
+  AdapterSource adapters;                // read at each run of the network path
+  TickSource& ticks;                     // drives the schedule
+  platform::Session& session;            // asks whether the desktop session may end
+};
+
 class TFormMain : public QWidget {
   Q_OBJECT
  public:
-  // The tick source is started (10 ms) here; session may be null.
-  TFormMain(libaccess::ControllerAccess& access, platform::Dialogs& dialogs, platform::Tray& tray,
-            AdapterSource adapters, TickSource& ticks, platform::Session* session = nullptr, QWidget* parent = nullptr);
+  // The tick source is started (10 ms) here.
+  explicit TFormMain(WindowContext context, QWidget* parent = nullptr);
   ~TFormMain() override;
 
   bool firstTick() const { return schedule_.firstTick; }
@@ -87,11 +97,7 @@ class TFormMain : public QWidget {
   void syncNetwork();
   void showConversionError(const QString& portText);
 
-  libaccess::ControllerAccess& access_;
-  platform::Dialogs& dialogs_;
-  platform::Tray& tray_;
-  AdapterSource adapters_;
-  TickSource& ticks_;
+  WindowContext ctx_;
 
   ScheduleState schedule_;
   bool bound_ = false;

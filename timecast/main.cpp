@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     platform::QtTray tray;
     platform::QtSession session;
     timecast::TimerTickSource ticks;
-    timecast::TFormMain window(binder, app.dialogs(), tray, &platform::adapterList, ticks, &session);
+    timecast::TFormMain window({binder, app.dialogs(), tray, &platform::adapterList, ticks, session});
     dialogs.setParent(&window);
     window.show();
     return app.exec();

@@ -75,7 +75,7 @@ struct Rig {
       args.insert(args.end(), extra.begin(), extra.end());
       sim = std::make_unique<CardsimProcess>(args);
     }
-    form = std::make_unique<setcard::TMainForm>(library, dialogs);
+    form = std::make_unique<setcard::TMainForm>(setcard::WindowContext{library, dialogs});
   }
   ~Rig() {
     if (form) form->close();

@@ -32,7 +32,7 @@ struct Rig {
   platform::testing::RecordingDialogs dialogs;
   std::unique_ptr<setcard::TMainForm> form;
 
-  Rig() : form(new setcard::TMainForm(library, dialogs)) {}
+  Rig() : form(new setcard::TMainForm({library, dialogs})) {}
   void show() {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));

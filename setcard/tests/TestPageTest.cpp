@@ -108,7 +108,7 @@ QStringList directoryOrder(const QString& folder) {
 struct Rig {
   RecordingEntries library;
   platform::testing::RecordingDialogs dialogs;
-  setcard::TMainForm form{library, dialogs};
+  setcard::TMainForm form{{library, dialogs}};
   QTemporaryDir folder;
   Rig() {
     form.setTestFolder(folder.path());

@@ -35,7 +35,7 @@ QString captionOf(QWidget* w) {
 struct Rig {
   RecordingEntries library;
   platform::testing::RecordingDialogs dialogs;
-  setcard::TMainForm form{library, dialogs};
+  setcard::TMainForm form{{library, dialogs}};
   Rig() {
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) qFatal("window not exposed");

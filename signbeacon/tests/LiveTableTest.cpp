@@ -74,9 +74,9 @@ struct LiveRig {
     f.write(QStringLiteral("[General]\nUDPPort=%1\nLifeCycle=5\n").arg(port).toLatin1());
   }
   TFrmMain& make() {
-    window = std::make_unique<TFrmMain>(MonitorContext{table, tray, fileSettingsFactory(settingsPath), lock, dialogs,
-                                                       [this](QDialog& d) { return answer(d); },
-                                                       QString::fromStdString(box.root())});
+    window = std::make_unique<TFrmMain>(WindowContext{table, dialogs, tray, fileSettingsFactory(settingsPath), lock,
+                                                      [this](QDialog& d) { return answer(d); },
+                                                      QString::fromStdString(box.root())});
     return *window;
   }
 };

@@ -93,17 +93,17 @@ struct Rig {
 
   TFrmMain& make(bool trayAvailable = true) {
     tray.available = trayAvailable;
-    MonitorContext context{table,
-                           tray,
-                           fileSettingsFactory(settingsPath),
-                           *lock,
-                           dialogs,
-                           [this](QDialog& d) {
-                             ++dialogsRun;
-                             if (answers.isEmpty()) return d.exec();
-                             return answers.takeFirst()(d);
-                           },
-                           dir.path()};
+    WindowContext context{table,
+                          dialogs,
+                          tray,
+                          fileSettingsFactory(settingsPath),
+                          *lock,
+                          [this](QDialog& d) {
+                            ++dialogsRun;
+                            if (answers.isEmpty()) return d.exec();
+                            return answers.takeFirst()(d);
+                          },
+                          dir.path()};
     window = std::make_unique<TFrmMain>(std::move(context));
     return *window;
   }

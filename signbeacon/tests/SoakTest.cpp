@@ -84,16 +84,16 @@ class MonitorSoakTest : public QObject {
     platform::testing::RecordingDialogs dialogs;
     platform::InstanceLock lock(QString::fromLatin1(kInstanceMarkerName), dir.path());
     int dialogsRun = 0;
-    MonitorContext context{table,
-                           tray,
-                           fileSettingsFactory(dir.filePath(QStringLiteral("config/Orvane/ServerTable.conf"))),
-                           lock,
-                           dialogs,
-                           [&](QDialog&) {
-                             ++dialogsRun;
-                             return 0;
-                           },
-                           dir.path()};
+    WindowContext context{table,
+                          dialogs,
+                          tray,
+                          fileSettingsFactory(dir.filePath(QStringLiteral("config/Orvane/ServerTable.conf"))),
+                          lock,
+                          [&](QDialog&) {
+                            ++dialogsRun;
+                            return 0;
+                          },
+                          dir.path()};
     TFrmMain w(std::move(context));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -23,6 +23,7 @@
 #include "libaccess/Binder.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeSession.h"
 #include "platform/testing/FakeTray.h"
 #include "platform/testing/RecordingDialogs.h"
 #include "testsupport/Environment.h"
@@ -80,11 +81,12 @@ struct InProcess {
   platform::testing::RecordingDialogs dialogs;
   platform::testing::FakeTray tray;
   timecast::TimerTickSource ticks;
+  platform::testing::FakeSession session;
   std::unique_ptr<TFormMain> window;
 
   InProcess() { box.exportToEnvironment(); }
   void open() {
-    window = std::make_unique<TFormMain>(binder, dialogs, tray, loopbackList, ticks);
+    window = std::make_unique<TFormMain>(timecast::WindowContext{binder, dialogs, tray, loopbackList, ticks, session});
     window->show();
   }
   template <typename T>

@@ -59,15 +59,12 @@ struct Rig {
   timecast::testing::ManualTickSource ticks;
   platform::AdapterListResult adapters = loopbackList();
   int adapterReads = 0;
-  TFormMain window{px,
-                   dialogs,
-                   tray,
-                   [this] {
-                     ++adapterReads;
-                     return adapters;
-                   },
-                   ticks,
-                   &session};
+  TFormMain window{{px, dialogs, tray,
+                    [this] {
+                      ++adapterReads;
+                      return adapters;
+                    },
+                    ticks, session}};
 
   template <typename T>
   T* find(const char* name) {
@@ -237,7 +234,8 @@ class TestMainForm : public QObject {
     platform::testing::RecordingDialogs dialogs;
     platform::testing::FakeTray tray;
     timecast::TimerTickSource ticks;
-    TFormMain window(px, dialogs, tray, loopbackList, ticks);
+    platform::testing::FakeSession session;
+    TFormMain window({px, dialogs, tray, loopbackList, ticks, session});
     QCOMPARE(ticks.timer().objectName(), QStringLiteral("Timer"));
     QCOMPARE(ticks.timerType(), Qt::PreciseTimer);
     QVERIFY(ticks.isActive());
@@ -635,7 +633,8 @@ class TestMainForm : public QObject {
     platform::QtDialogs dialogs;
     platform::testing::FakeTray tray;
     timecast::testing::ManualTickSource ticks;
-    TFormMain window(px, dialogs, tray, loopbackList, ticks);
+    platform::testing::FakeSession session;
+    TFormMain window({px, dialogs, tray, loopbackList, ticks, session});
     window.findChild<QCheckBox*>("ckSerial")->setChecked(true);
     window.findChild<QCheckBox*>("ckNet")->setChecked(true);
     window.findChild<QLineEdit*>("edUDPPort")->clear();

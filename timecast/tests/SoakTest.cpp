@@ -24,6 +24,7 @@
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Dialogs.h"
 #include "platform/Tray.h"
+#include "platform/testing/FakeSession.h"
 #include "platform/testing/FakeTray.h"
 #include "platform/testing/ProcessMemory.h"
 #include "platform/testing/RecordingDialogs.h"
@@ -61,14 +62,14 @@ class TestTimecastSoak : public QObject {
     platform::testing::RecordingDialogs dialogs;
     platform::testing::FakeTray tray;
     timecast::testing::ManualTickSource ticks;
+    platform::testing::FakeSession session;
     int adapterReads = 0;
-    timecast::TFormMain window(
-        px, dialogs, tray,
-        [&] {
-          ++adapterReads;
-          return loopbackOnly();
-        },
-        ticks);
+    timecast::TFormMain window({px, dialogs, tray,
+                                [&] {
+                                  ++adapterReads;
+                                  return loopbackOnly();
+                                },
+                                ticks, session});
     window.findChild<QCheckBox*>("ckSerial")->setChecked(true);
     window.findChild<QCheckBox*>("ckNet")->setChecked(true);
     window.findChild<QComboBox*>("cbPeriod")->setCurrentIndex(0);
