@@ -130,7 +130,6 @@ class TFrmMain final : public QMainWindow {
   void applyListLayout();      // the model joins the list; rows as high as its font needs
   void applyColumnWidths(const std::vector<int>& widths);
   void applyRowHeight();
-  void startTable();
 
   WindowContext ctx_;
   uint16_t udpPort_ = 0;

@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
-#ifdef Q_OS_WIN
+#ifdef _WIN32
 #include <windows.h>
 #endif
 
@@ -60,7 +60,7 @@ bool sitsBottomRight(const QWidget& w) {
 // button, an ordinary caption); elsewhere a tool window.
 bool residentKind(const TFrmMain& w) {
   const Qt::WindowFlags type = w.windowFlags() & Qt::WindowType_Mask;
-#ifdef Q_OS_WIN
+#ifdef _WIN32
   const QWidget* owner = w.parentWidget();
   return type == Qt::Window && owner && (owner->windowFlags() & Qt::WindowType_Mask) == Qt::Tool && !owner->isVisible();
 #else
@@ -810,7 +810,7 @@ class MainWindowTest : public QObject {
     QVERIFY(sitsBottomRight(w));
   }
 
-#ifdef Q_OS_WIN
+#ifdef _WIN32
   // The caption and the task bar presence as Windows itself holds them (read
   // back through the Win32 API); the windows platform runs these on a display
   // of their own, the offscreen one has no Windows windows.
@@ -958,7 +958,7 @@ class MainWindowTest : public QObject {
   }
 
   void clientWidthDiffersBetweenTheFontCases() {
-#ifdef Q_OS_WIN
+#ifdef _WIN32
     QSKIP("two locales in one process: Windows fixes the locale at the start");
 #endif
     QSet<int> widths;
