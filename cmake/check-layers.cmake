@@ -87,24 +87,28 @@ kt_rule(cli                qt      libaccess libaccess:layout panelcore/wire pla
 # Test helpers (testing/) and tests (tests/). Tests may use other modules'
 # helpers (never another tool's); the binder's and the library's tests bind
 # with the tools' name tables (setcard/core, timecast/core).
+# testsupport is the test-support module every test may use (no Qt, nothing
+# of ours below it); it counts as test code.
+kt_rule(testsupport        none)
+kt_rule(testsupport/tests  none    testsupport)
 kt_rule(libaccess/testing  none    libaccess libaccess:layout)
-kt_rule(libaccess/tests    none    libaccess libaccess:layout libaccess/testing setcard/core timecast/core)
+kt_rule(libaccess/tests    none    libaccess libaccess:layout libaccess/testing setcard/core timecast/core testsupport)
 kt_rule(panelcore/tests    none    panelcore panelcore/src panelcore/wire libaccess libaccess:layout
-                                   cardsim/testing setcard/core timecast/core)
-kt_rule(cardsim/testing    none    panelcore/wire libaccess:layout)
-kt_rule(cardsim/tests      none    cardsim/core cardsim/testing panelcore/wire libaccess:layout)
-kt_rule(platform/testing   widgets platform platform/core)
-kt_rule(platform/tests     widgets platform platform/core platform/testing)
+                                   cardsim/testing setcard/core timecast/core testsupport)
+kt_rule(cardsim/testing    none    panelcore/wire libaccess:layout testsupport)
+kt_rule(cardsim/tests      none    cardsim/core cardsim/testing panelcore/wire libaccess:layout testsupport)
+kt_rule(platform/testing   widgets platform platform/core testsupport)
+kt_rule(platform/tests     widgets platform platform/core platform/testing testsupport)
 kt_rule(setcard/tests      widgets setcard setcard/core setcard/pictures libaccess libaccess:layout libaccess/testing
-                                   platform platform/core platform/testing cardsim/testing)
+                                   platform platform/core platform/testing cardsim/testing testsupport)
 kt_rule(timecast/testing   widgets timecast timecast/core platform platform/core)
 kt_rule(timecast/tests     widgets timecast timecast/core timecast/testing libaccess libaccess:layout libaccess/testing
-                                   platform platform/core platform/testing cardsim/testing)
+                                   platform platform/core platform/testing cardsim/testing testsupport)
 kt_rule(signbeacon/testing widgets signbeacon signbeacon/core libaccess:layout platform platform/core platform/testing)
 kt_rule(signbeacon/tests   widgets signbeacon signbeacon/core signbeacon/testing libaccess:layout
-                                   platform platform/core platform/testing cardsim/testing)
+                                   platform platform/core platform/testing cardsim/testing testsupport)
 kt_rule(cli/tests          qt      cli libaccess libaccess:layout panelcore/wire platform/core setcard/core
-                                   setcard/pictures timecast/core signbeacon/core cardsim/testing)
+                                   setcard/pictures timecast/core signbeacon/core cardsim/testing testsupport)
 
 # Above everything: the fuzz targets drive production code; the benchmarks
 # also use the test helpers (and, until it has a home among them, panelcore's
@@ -112,7 +116,7 @@ kt_rule(cli/tests          qt      cli libaccess libaccess:layout panelcore/wire
 set(kt_production "")
 set(kt_helpers "")
 foreach(folder ${kt_folders})
-  if(folder MATCHES "/testing$")
+  if(folder MATCHES "(/testing|^testsupport)$")
     list(APPEND kt_helpers ${folder})
   elseif(NOT folder MATCHES "/tests$")
     list(APPEND kt_production ${folder})
@@ -125,12 +129,9 @@ kt_rule(kt_version         none)
 # Lines the list refuses that stay until the code they need has a place of
 # its own: <file>|<include> for a C++ include, <file>|<word on the line> for
 # an include path in a CMake file. A listed line that is gone fails the check,
-# so that the list shrinks with the tree. (The network namespace helper,
-# timecast/tests/NetNamespace.*, is reached by kt5200's tests through the
-# include folder of timecast_netns until the test-support module takes it.)
-set(kt_pending
-  "cli/tests/Kt5200EndToEndTest.cpp|NetNamespace.h"
-  "timecast/tests/CMakeLists.txt|timecast_netns")
+# so that the list shrinks with the tree. (-DKT_PENDING=<row> adds a row: the
+# check's own test shows with it that a row whose line is gone is refused.)
+set(kt_pending ${KT_PENDING})
 
 # The generated headers a bare include may name, and the entry they stand for.
 set(kt_generated_kt5200_version.h kt_version)
@@ -146,7 +147,7 @@ function(kt_level folder out)
 endfunction()
 
 function(kt_is_test_code folder out)
-  if(folder MATCHES "/(tests|testing)$")
+  if(folder MATCHES "(/(tests|testing)|^testsupport)$")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)
