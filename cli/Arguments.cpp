@@ -5,6 +5,8 @@
 
 #include <cctype>
 
+#include "libaccess/ControllerFacts.h"
+
 namespace kt5200 {
 
 std::optional<int32_t> portNumberFromText(const std::string& text, int32_t count) {
@@ -68,6 +70,8 @@ CLI::Validator decimalIn(int64_t low, int64_t high) {
   return CLI::Validator([low, high, range](std::string& text) { return checkDecimal(text, low, high, range); },
                         "decimal " + range, "decimal number");
 }
+
+CLI::Validator baudRateIn() { return oneOf({libaccess::BaudRates.begin(), libaccess::BaudRates.end()}, "baud rate"); }
 
 CLI::Validator oneOf(const std::vector<int32_t>& values, const std::string& what) {
   std::string list;

@@ -37,6 +37,9 @@ CLI::Validator decimalIn(int64_t low, int64_t high);
 // normalised as decimalIn does.
 CLI::Validator oneOf(const std::vector<int32_t>& values, const std::string& what);
 
+// CLI11 check of a baud rate against the rates a card speaks (libaccess::BaudRates).
+CLI::Validator baudRateIn();
+
 // Adds an integer option that must be a decimal number in [low, high].
 CLI::Option* addRange(CLI::App& app, const std::string& name, int32_t& value, int32_t low, int32_t high,
                       const std::string& description, bool showDefault = true);

@@ -11,14 +11,13 @@
 #include "cli/Kt5200.h"
 #include "cli/LibraryExtras.h"
 #include "cli/Output.h"
+#include "libaccess/ControllerFacts.h"
 #include "panelcore/wire/Wire.h"
 #include "setcard/core/ControllerNames.h"
 
 namespace kt5200 {
 
 namespace {
-
-std::vector<int32_t> baudList() { return {setcard::BaudRates.begin(), setcard::BaudRates.end()}; }
 
 // The card's clock as the stand-in library records it; the bytes themselves
 // when the record is not in that form (another library's).
@@ -43,16 +42,17 @@ std::string bauds(int32_t baud) { return std::to_string(baud) + " bit/s"; }
 
 void addLinkOptions(CLI::App& command, LinkOptions& options, int32_t defaultBaud) {
   options.link.baudRate = defaultBaud;
-  command.add_option("--port", options.port, "serial port, COM1 to COM19")
+  command.add_option("--port", options.port, "serial port, COM1 to COM" + std::to_string(libaccess::kPortCount))
       ->required()
-      ->check(portText(setcard::kPortCount));
+      ->check(portText(libaccess::kPortCount));
   command.add_option("--baud", options.link.baudRate, "the card's baud rate")
-      ->transform(oneOf(baudList(), "baud rate"))
+      ->transform(baudRateIn())
       ->capture_default_str();
-  addRange(command, "--address", options.link.cardAddress, 0, setcard::kMaxCardAddress, "the card's address");
-  addRange(command, "--timeout", options.link.timeoutSeconds, 1, setcard::kMaxTimeoutSeconds,
-           "seconds to wait for each answer");
-  addRange(command, "--retries", options.link.retries, 1, setcard::kMaxRetries, "sends after a timeout");
+  addRange(command, "--address", options.link.cardAddress, 0, libaccess::kMaxCardAddress, "the card's address");
+  addRange(command, "--timeout", options.link.timeoutSeconds, libaccess::kMinTimeoutSeconds,
+           libaccess::kMaxTimeoutSeconds, "seconds to wait for each answer");
+  addRange(command, "--retries", options.link.retries, libaccess::kMinRetries, libaccess::kMaxRetries,
+           "sends after a timeout");
 }
 
 CLI::App* addCardCommand(CLI::App& app, CardOptions& options) {
@@ -61,9 +61,10 @@ CLI::App* addCardCommand(CLI::App& app, CardOptions& options) {
       "Connect to a card (read its clock, as Setcard's 连接 does); with --set-address or --set-baud, "
       "write its configuration as Setcard's 设置 does");
   addLinkOptions(*card, options.link, 38400);
-  card->add_option("--set-address", options.setAddress, "new card address, 0 to 254")
-      ->transform(decimalIn(0, setcard::kMaxCardAddress));
-  card->add_option("--set-baud", options.setBaud, "new baud rate")->transform(oneOf(baudList(), "baud rate"));
+  card->add_option("--set-address", options.setAddress,
+                   "new card address, 0 to " + std::to_string(libaccess::kMaxCardAddress))
+      ->transform(decimalIn(0, libaccess::kMaxCardAddress));
+  card->add_option("--set-baud", options.setBaud, "new baud rate")->transform(baudRateIn());
   return card;
 }
 
@@ -127,7 +128,7 @@ bool answersAt(const libaccess::LibraryBinder& binder, const LinkOptions& link, 
 
 int runCard(const CardOptions& options) {
   LinkOptions link = options.link;
-  link.link.port = *portNumberFromText(link.port, setcard::kPortCount);
+  link.link.port = *portNumberFromText(link.port, libaccess::kPortCount);
   libaccess::LibraryBinder binder(setcard::controllerNames());
   setcard::ClockRecord clock{};
   if (const int status = connectAsSetcard("card", binder, link, &clock)) return status;

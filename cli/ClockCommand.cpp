@@ -13,6 +13,7 @@
 #include "cli/Output.h"
 #include "cli/StopRequest.h"
 #include "libaccess/Binder.h"
+#include "libaccess/ControllerFacts.h"
 #include "timecast/core/ControllerNames.h"
 #include "timecast/core/Schedule.h"
 #include "timecast/core/SyncDispatch.h"
@@ -20,12 +21,6 @@
 namespace kt5200 {
 
 namespace {
-
-std::vector<int32_t> baudList() {
-  std::vector<int32_t> rates;
-  for (int i = 0; i < timecast::kBaudRateCount; ++i) rates.push_back(timecast::baudRateForIndex(i));
-  return rates;
-}
 
 SyncOutcome outcomeOf(timecast::PathResult result) {
   switch (result) {
@@ -60,7 +55,7 @@ int syncOnce(const libaccess::LibraryBinder& binder, const ClockOptions& options
   const libaccess::EntryTable& px = binder.entries();
   using timecast::PathResult;
   if (!options.network) {
-    const int32_t port = *portNumberFromText(options.serial, timecast::kSerialPortCount);
+    const int32_t port = *portNumberFromText(options.serial, libaccess::kPortCount);
     const std::string where = "COM" + std::to_string(port) + " at " + std::to_string(options.baud) + " bit/s";
     result = timecast::syncSerialPath(px, port, options.baud).result;
     switch (result) {
@@ -104,14 +99,15 @@ CLI::App* addClockCommand(CLI::App& app, ClockOptions& options) {
       "clock",
       "Set the cards' clocks as Timecast's sync does: over a serial port (every card on the line) or by "
       "UDP broadcast on the first Ethernet adapter's subnet");
-  options.serialOption = clock->add_option("--serial", options.serial, "serial port, COM1 to COM19")
-                             ->check(portText(timecast::kSerialPortCount));
+  options.serialOption =
+      clock->add_option("--serial", options.serial, "serial port, COM1 to COM" + std::to_string(libaccess::kPortCount))
+          ->check(portText(libaccess::kPortCount));
   options.networkOption = clock->add_flag("--network", options.network,
                                           "UDP broadcast to the directed broadcast address of the first usable "
                                           "Ethernet adapter");
   options.serialOption->excludes(options.networkOption);
   clock->add_option("--baud", options.baud, "baud rate of the serial line")
-      ->transform(oneOf(baudList(), "baud rate"))
+      ->transform(baudRateIn())
       ->needs(options.serialOption)
       ->capture_default_str();
   addRange(*clock, "--udp-port", options.udpPort, 1, 65535, "UDP port of the cards' clocks")

@@ -14,6 +14,7 @@
 #include "cli/Progress.h"
 #include "cli/StopRequest.h"
 #include "libaccess/Binder.h"
+#include "libaccess/ControllerFacts.h"
 #include "setcard/core/ControllerNames.h"
 #include "setcard/pictures/PictureDownload.h"
 
@@ -81,7 +82,7 @@ CLI::App* addPicturesCommand(CLI::App& app, PicturesOptions& options) {
 
 int runPictures(const PicturesOptions& options) {
   LinkOptions link = options.link;
-  link.link.port = *portNumberFromText(link.port, setcard::kPortCount);
+  link.link.port = *portNumberFromText(link.port, libaccess::kPortCount);
   // The list is taken once: files added while the download runs are not sent,
   // and the count shown is the count sent at most.
   const setcard::TestPictureList list = setcard::listTestPictures(testFolder(options.folder));

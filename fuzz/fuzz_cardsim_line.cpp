@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // The first byte chooses the piece size, the second the line speed the library "set".
   const size_t piece = 1 + data[0] % 97;
-  const uint32_t lineBaud = kSupportedBauds[data[1] % kSupportedBauds.size()];
+  const uint32_t lineBaud = libaccess::BaudRates[data[1] % libaccess::BaudRates.size()];
   Line line("COM1");
   CardSetup healthy;
   healthy.address = 0;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line.takeDiscarded();
   }
   for (const Card& card : line.cards()) {
-    if (card.address() > kMaxCardAddress || !isSupportedBaud(card.baud())) std::abort();
+    if (card.address() > libaccess::kMaxCardAddress || !libaccess::isBaudRate(card.baud())) std::abort();
     const auto block = card.configBlock();
     if (libaccess::sysconfig::cardAddress(block.data()) != card.address()) std::abort();
   }

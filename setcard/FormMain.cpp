@@ -132,7 +132,7 @@ void TMainForm::buildSettingsPage() {
   cbLEDNum = new QComboBox(TSInit);
   cbLEDNum->setObjectName(QStringLiteral("cbLEDNum"));
   cbLEDNum->setEditable(false);
-  for (int address = 0; address <= kMaxCardAddress; ++address) cbLEDNum->addItem(QString::number(address));
+  for (int address = 0; address <= libaccess::kMaxCardAddress; ++address) cbLEDNum->addItem(QString::number(address));
   cbLEDNum->setCurrentIndex(0);
   cbLEDNum->setGeometry(77, 118, 45, 21);
 

@@ -51,13 +51,15 @@ TFrmCommPort::TFrmCommPort(QWidget* parent) : QFrame(parent) {
   for (int32_t rate : BaudRates) bauds << QString::number(rate);
 
   lblPort = makeLabel(this, "lblPort", QStringLiteral("Serial lPort"), 0, 3);
-  cbPort = makeList(this, "cbPort", numbered(QStringLiteral("COM"), 1, kPortCount), 0, 57, 0, 64);
+  cbPort = makeList(this, "cbPort", numbered(QStringLiteral("COM"), 1, libaccess::kPortCount), 0, 57, 0, 64);
   lblBaud = makeLabel(this, "lblBaud", QStringLiteral("Baud rate"), 136, 3);
   cbBaud = makeList(this, "cbBaud", bauds, 2, 193, 0, 64);
   lblTimeOut = makeLabel(this, "lblTimeOut", QStringLiteral("Timeout"), 0, 35);
-  cbTO = makeList(this, "cbTO", numbered(QString(), 1, kMaxTimeoutSeconds), 0, 57, 32, 40);
+  cbTO = makeList(this, "cbTO", numbered(QString(), libaccess::kMinTimeoutSeconds, libaccess::kMaxTimeoutSeconds), 0,
+                  57, 32, 40);
   lblRetries = makeLabel(this, "lblRetries", QStringLiteral("Retries"), 135, 35);
-  cbRetries = makeList(this, "cbRetries", numbered(QString(), 1, kMaxRetries), 0, 192, 32, 37);
+  cbRetries =
+      makeList(this, "cbRetries", numbered(QString(), libaccess::kMinRetries, libaccess::kMaxRetries), 0, 192, 32, 37);
   lblTOUnit = makeLabel(this, "lblTOUnit", QStringLiteral("s"), 103, 35);
 
   setTabOrder(cbPort, cbBaud);

@@ -132,11 +132,11 @@ void TFormMain::buildControls() {
   gbSerial->setGeometry(8, 32, 221, 76);
   lblPort = label(gbSerial, "lblPort", QStringLiteral("Serial lPort"), QRect(12, 22, 76, 13));
   QStringList ports;
-  for (int n = 1; n <= kSerialPortCount; ++n) ports << QStringLiteral("COM%1").arg(n);
+  for (int n = 1; n <= libaccess::kPortCount; ++n) ports << QStringLiteral("COM%1").arg(n);
   cbPort = pickList(gbSerial, "cbPort", ports, 5, QRect(92, 18, 117, 21));
   lblBaud = label(gbSerial, "lblBaud", QStringLiteral("Baud rate"), QRect(12, 48, 76, 13));
   QStringList rates;
-  for (int32_t rate : kBaudRates) rates << QString::number(rate);
+  for (int32_t rate : libaccess::BaudRates) rates << QString::number(rate);
   cbBaud = pickList(gbSerial, "cbBaud", rates, 2, QRect(92, 44, 117, 21));
   ckSerial = checkBox(this, "ckSerial", QStringLiteral("Serial Port"), QRect(16, 30, 86, 17));
 

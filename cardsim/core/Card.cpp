@@ -11,10 +11,6 @@ namespace cardsim {
 namespace wire = panelcore::wire;
 using namespace std::chrono;
 
-bool isSupportedBaud(uint32_t baud) {
-  return std::find(kSupportedBauds.begin(), kSupportedBauds.end(), baud) != kSupportedBauds.end();
-}
-
 bool Faults::any() const { return !describe().empty(); }
 
 std::string Faults::describe() const {
@@ -228,9 +224,10 @@ Handled Card::handleSendConfig(const wire::Frame& frame) {
   const uint32_t baud = libaccess::sysconfig::baudRate(block.data());
   const std::string values = "address=" + std::to_string(address) + " baud=" + std::to_string(baud);
   if (setup_.faults.refuseConfig) return nak(frame, wire::kNakRefused, "fault refuse-config");
-  if (address > kMaxCardAddress)
+  if (address > libaccess::kMaxCardAddress)
     return nak(frame, wire::kNakRefused, "address " + std::to_string(address) + " not allowed");
-  if (!isSupportedBaud(baud)) return nak(frame, wire::kNakRefused, "baud " + std::to_string(baud) + " not supported");
+  if (!libaccess::isBaudRate(baud))
+    return nak(frame, wire::kNakRefused, "baud " + std::to_string(baud) + " not supported");
 
   if (setup_.faults.silentConfig || frame.address == wire::kBroadcastAddress) {
     Handled h;

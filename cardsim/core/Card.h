@@ -16,15 +16,11 @@
 #include <vector>
 
 #include "cardsim/core/Clock.h"
+#include "libaccess/ControllerFacts.h"
 #include "libaccess/ControllerLayout.h"
 #include "panelcore/wire/Wire.h"
 
 namespace cardsim {
-
-constexpr std::array<uint32_t, 5> kSupportedBauds = {9600, 19200, 38400, 57600, 115200};
-bool isSupportedBaud(uint32_t baud);
-
-constexpr uint8_t kMaxCardAddress = 254;
 
 // A card's picture store: pictures numbered 0..kMaxPictureNumber, together at most
 // kPictureStoreBytes (the test page sends numbers 4..650, each picture at most 1164 bytes).

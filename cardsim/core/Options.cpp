@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cardsim/core/System.h"  // inet_pton
+#include "libaccess/ControllerFacts.h"
 
 namespace cardsim {
 
@@ -75,6 +76,17 @@ bool setFlag(Faults& f, const std::string& name) {
   return false;
 }
 
+// "9600, 19200, 38400, 57600 or 115200".
+std::string baudRatesText() {
+  std::string text;
+  for (std::size_t i = 0; i < libaccess::BaudRates.size(); ++i)
+    text += (i == 0                                 ? ""
+             : i + 1 == libaccess::BaudRates.size() ? " or "
+                                                    : ", ") +
+            std::to_string(libaccess::BaudRates[i]);
+  return text;
+}
+
 }  // namespace
 
 std::optional<CardSetup> parseCard(const std::string& text, std::string& error) {
@@ -82,8 +94,8 @@ std::optional<CardSetup> parseCard(const std::string& text, std::string& error) 
   CardSetup setup;
   setup.port = text.substr(0, colon);
   const std::string digits = setup.port.size() > 3 ? setup.port.substr(3) : "";
-  if (setup.port.compare(0, 3, "COM") != 0 || !parseInteger(digits, 1, 255) || digits[0] == '0') {
-    error = "card \"" + text + "\": the port must be COM1 .. COM255";
+  if (setup.port.compare(0, 3, "COM") != 0 || !parseInteger(digits, 1, libaccess::kMaxPortNumber) || digits[0] == '0') {
+    error = "card \"" + text + "\": the port must be COM1 .. COM" + std::to_string(libaccess::kMaxPortNumber);
     return std::nullopt;
   }
   if (colon == std::string::npos) return setup;
@@ -96,13 +108,14 @@ std::optional<CardSetup> parseCard(const std::string& text, std::string& error) 
       return std::nullopt;
     };
     if (key == "address") {
-      const auto v = parseInteger(value, 0, kMaxCardAddress);
-      if (!v) return bad("address must be 0 .. 254, not \"" + value + "\"");
+      const auto v = parseInteger(value, 0, libaccess::kMaxCardAddress);
+      if (!v)
+        return bad("address must be 0 .. " + std::to_string(libaccess::kMaxCardAddress) + ", not \"" + value + "\"");
       setup.address = static_cast<uint8_t>(*v);
     } else if (key == "baud") {
       const auto v = parseInteger(value, 1, 1000000);
-      if (!v || !isSupportedBaud(static_cast<uint32_t>(*v))) {
-        return bad("baud must be 9600, 19200, 38400, 57600 or 115200, not \"" + value + "\"");
+      if (!v || !libaccess::isBaudRate(*v)) {
+        return bad("baud must be " + baudRatesText() + ", not \"" + value + "\"");
       }
       setup.baud = static_cast<uint32_t>(*v);
     } else if (key == "delay") {

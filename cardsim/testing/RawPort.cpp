@@ -12,25 +12,24 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "libaccess/ControllerFacts.h"
+
 namespace cardsim::testing {
 
 namespace {
 
+// The termios speed of each rate a card speaks.
+struct Speed {
+  uint32_t baud;
+  speed_t speed;
+};
+constexpr Speed kSpeeds[] = {{9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+static_assert(libaccess::coversEachBaudRateOnce(kSpeeds), "a termios speed for each of libaccess::BaudRates");
+
 speed_t speedOf(uint32_t baud) {
-  switch (baud) {
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    default:
-      throw std::runtime_error("unsupported baud " + std::to_string(baud));
-  }
+  for (const Speed& s : kSpeeds)
+    if (s.baud == baud) return s.speed;
+  throw std::runtime_error("unsupported baud " + std::to_string(baud));
 }
 
 }  // namespace

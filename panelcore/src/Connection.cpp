@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "libaccess/ControllerFacts.h"
 #include "panelcore/src/HostClock.h"
 
 namespace panelcore {
@@ -13,8 +14,9 @@ namespace panelcore {
 namespace {}  // namespace
 
 bool SerialConnection::validSettings(const SerialSettings& s) {
-  return SerialPort::isSupportedBaud(s.baud) && s.timeoutSeconds >= 0 && s.timeoutSeconds <= kMaxTimeoutSeconds &&
-         s.retries >= 0 && s.retries <= kMaxRetries && s.address >= 0 && s.address <= wire::kBroadcastAddress;
+  return SerialPort::isSupportedBaud(s.baud) && s.timeoutSeconds >= 0 &&
+         s.timeoutSeconds <= libaccess::kOpenMaxTimeoutSeconds && s.retries >= 0 &&
+         s.retries <= libaccess::kOpenMaxRetries && s.address >= 0 && s.address <= libaccess::kEveryCardAddress;
 }
 
 std::unique_ptr<SerialConnection> SerialConnection::open(const std::string& device, const SerialSettings& settings) {

@@ -39,10 +39,7 @@ struct SerialSettings {
 
 class SerialConnection final : public Connection {
  public:
-  static constexpr int kMaxTimeoutSeconds = 60;
-  static constexpr int kMaxRetries = 100;
-
-  // Range check of the arguments of PX_ComInitial.
+  // Range check of the arguments of PX_ComInitial (libaccess/ControllerFacts.h).
   static bool validSettings(const SerialSettings& settings);
   // Opens and configures the line; no card needs to be there.
   static std::unique_ptr<SerialConnection> open(const std::string& device, const SerialSettings& settings);

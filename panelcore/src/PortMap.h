@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "libaccess/ControllerFacts.h"
+
 namespace panelcore {
 
 // The ports folder holds, for port n, a link named "COMn" to a device (a
@@ -23,7 +25,7 @@ namespace panelcore {
 // prefix's dosdevices link comn).
 // Empty for a port number below 1 or above kMaxPortNumber, or when
 // $PANELCORE_PORTS holds no entry for the port (Linux).
-constexpr int kMaxPortNumber = 255;
+constexpr int kMaxPortNumber = libaccess::kMaxPortNumber;
 std::optional<std::string> deviceForPort(int port);
 
 // The map entry rfc2217-COMn that `folder` holds for port n, if it holds one.

@@ -3,6 +3,8 @@
 
 #include "panelcore/src/SerialPort.h"
 
+#include "libaccess/ControllerFacts.h"
+
 namespace panelcore {
 
 int millisecondsUntil(SteadyClock::time_point deadline) {
@@ -14,9 +16,7 @@ int millisecondsUntil(SteadyClock::time_point deadline) {
 
 SerialPort::~SerialPort() { close(); }
 
-bool SerialPort::isSupportedBaud(int baud) {
-  return baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200;
-}
+bool SerialPort::isSupportedBaud(int baud) { return libaccess::isBaudRate(baud); }
 
 bool SerialPort::open(const std::string& device, int baud) {
   close();

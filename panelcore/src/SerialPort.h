@@ -30,7 +30,7 @@ class SerialPort {
   // Opens and configures the line. `device` is a device path, or a map entry
   // "rfc2217://127.0.0.1:PORT#SIGNATURE" (see PortMap.h). Fails when the
   // device cannot be opened, is not a terminal, is locked by another open, or
-  // the rate is not one of 9600, 19200, 38400, 57600 or 115200; for a map
+  // the rate is not one of libaccess::BaudRates; for a map
   // entry, when nothing listens there, the listener is not the line that
   // published the entry, or the line is in use.
   bool open(const std::string& device, int baud);

@@ -11,32 +11,28 @@
 
 #include <cerrno>
 
+#include "libaccess/ControllerFacts.h"
 #include "panelcore/src/SerialPort.h"
 
 namespace panelcore {
 
 namespace {
 
+// The termios speed of each rate a card speaks.
+struct Speed {
+  int baud;
+  speed_t speed;
+};
+constexpr Speed kSpeeds[] = {{9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+static_assert(libaccess::coversEachBaudRateOnce(kSpeeds), "a termios speed for each of libaccess::BaudRates");
+
 bool speedFor(int baud, speed_t* speed) {
-  switch (baud) {
-    case 9600:
-      *speed = B9600;
+  for (const Speed& s : kSpeeds)
+    if (s.baud == baud) {
+      *speed = s.speed;
       return true;
-    case 19200:
-      *speed = B19200;
-      return true;
-    case 38400:
-      *speed = B38400;
-      return true;
-    case 57600:
-      *speed = B57600;
-      return true;
-    case 115200:
-      *speed = B115200;
-      return true;
-    default:
-      return false;
-  }
+    }
+  return false;
 }
 
 class DeviceLine final : public SerialPort::Line {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "libaccess/ControllerFacts.h"
 #include "libaccess/ControllerLayout.h"
 
 namespace panelcore::wire {
@@ -33,7 +34,7 @@ constexpr std::size_t kHeaderSize = 6;
 constexpr std::size_t kCrcSize = 2;
 constexpr std::size_t kFrameOverhead = kHeaderSize + kCrcSize;
 constexpr std::size_t kMaxPayload = 2048;
-constexpr uint8_t kBroadcastAddress = 255;
+constexpr uint8_t kBroadcastAddress = libaccess::kEveryCardAddress;
 constexpr uint8_t kAnswerBit = 0x80;
 
 enum Command : uint8_t {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "libaccess/ControllerFacts.h"
 #include "libaccess/ControllerLayout.h"
 #include "libaccess/EntryTable.h"
 
@@ -22,15 +23,9 @@ namespace setcard {
 
 constexpr int32_t kSlot = 8;
 
-// Baud rates by position in the baud-rate list.
-constexpr std::array<int32_t, 5> BaudRates = {9600, 19200, 38400, 57600, 115200};
-
-// What the link-parameter lists offer: COM1..COM19, timeouts and retries 1..10,
-// card addresses 0..254.
-constexpr int32_t kPortCount = 19;
-constexpr int32_t kMaxTimeoutSeconds = 10;
-constexpr int32_t kMaxRetries = 10;
-constexpr int32_t kMaxCardAddress = 254;
+// Baud rates by position in the baud-rate list. The link-parameter lists offer
+// the ports, timeouts, retries and card addresses of libaccess/ControllerFacts.h.
+using libaccess::BaudRates;
 
 // The values PX_ComInitial receives after the slot, in its order.
 struct LinkParameters {

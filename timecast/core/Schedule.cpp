@@ -3,6 +3,8 @@
 
 #include "Schedule.h"
 
+#include "libaccess/ControllerFacts.h"
+
 namespace timecast {
 
 int32_t periodSeconds(int index) {
@@ -12,8 +14,8 @@ int32_t periodSeconds(int index) {
 }
 
 int32_t baudRateForIndex(int index) {
-  if (index < 0 || index >= static_cast<int>(kBaudRates.size())) return 38400;
-  return kBaudRates[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(libaccess::BaudRates.size())) return 38400;
+  return libaccess::BaudRates[static_cast<std::size_t>(index)];
 }
 
 int32_t serialPortForIndex(int index) { return index + 1; }

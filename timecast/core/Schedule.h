@@ -5,7 +5,6 @@
 // widgets.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace timecast {
@@ -18,10 +17,8 @@ constexpr int32_t kConnectionSlot = 11;
 // that is not one of 0 to 4 (no selection included).
 int32_t periodSeconds(int index);
 
-// The rates of cbBaud's entries, in list order; the entries show them as plain numbers.
-inline constexpr std::array<int32_t, 5> kBaudRates = {9600, 19200, 38400, 57600, 115200};
-
-// Rate passed for the cbBaud entry at this index; 38400 for any other index.
+// Rate passed for the cbBaud entry at this index (libaccess::BaudRates, in list
+// order; the entries show them as plain numbers); 38400 for any other index.
 int32_t baudRateForIndex(int index);
 
 // COM port number for the cbPort entry at this index (COM1 is 1).

@@ -12,20 +12,19 @@
 #include <optional>
 #include <string>
 
+#include "libaccess/ControllerFacts.h"
 #include "libaccess/EntryTable.h"
 #include "platform/core/AdapterList.h"
 
 namespace timecast {
 
-// What the window's lists offer: COM1..COM19 and five baud rates.
-constexpr int kSerialPortCount = 19;
-constexpr int kBaudRateCount = 5;
+// The window's lists offer the ports and baud rates of libaccess/ControllerFacts.h.
 
 // The serial path's constant arguments of PX_ComInitial: no answer awaited
 // (timeout 0), one retry, every card (address 255).
 constexpr int32_t kSerialTimeout = 0;
 constexpr int32_t kSerialRetries = 1;
-constexpr int32_t kSerialCardAddress = 255;
+constexpr int32_t kSerialCardAddress = libaccess::kEveryCardAddress;
 
 // Where the network path gets the adapter list from; production passes
 // platform::adapterList. It is read afresh at every network sync.
