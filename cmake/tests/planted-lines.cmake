@@ -4,7 +4,8 @@
 # The allow-list's own test (CTest include_layers_refuses_each_planted_line):
 # a copy of the tree's sources and CMake files is accepted as it stands; with
 # the lines of planted-lines.txt planted in it, the check fails and prints, for
-# each row, the refusal the row gives (its file and rule), and no other.
+# each row to refuse, the refusal the row gives (its file and rule), and no
+# other: none for the rows it must let pass.
 #   cmake -DROOT=<source folder> -DQT_HEADERS=<Qt's include folder> -DSCRATCH=<folder it may fill>
 #         -P planted-lines.cmake
 
@@ -45,6 +46,7 @@ file(READ ${CMAKE_CURRENT_LIST_DIR}/planted-lines.txt table)
 string(REPLACE ";" "<semicolon>" table "${table}")
 string(REPLACE "\n" ";" rows "${table}")
 set(expected "")
+set(accepted "")
 foreach(row ${rows})
   if(row MATCHES "^#" OR row MATCHES "^[ \t]*$")
     continue()
@@ -71,7 +73,11 @@ foreach(row ${rows})
   else()
     file(APPEND ${SCRATCH}/${file} "\n${line}\n")
   endif()
-  list(APPEND expected "${refusal}")
+  if(refusal STREQUAL "accepted")
+    list(APPEND accepted "${file}: ${line}")
+  else()
+    list(APPEND expected "${refusal}")
+  endif()
 endforeach()
 
 set(pending_row "")
@@ -107,11 +113,25 @@ foreach(refusal ${expected})
     list(APPEND missing "${refusal}")
   endif()
 endforeach()
+set(wrongly_refused "")
+foreach(line ${accepted})
+  string(REGEX REPLACE "^([^:]+): (.*)$" "\\1: \\2 -- " start "${line}")
+  foreach(refused ${refusals})
+    string(FIND "${refused}" "${start}" at)
+    if(at EQUAL 0)
+      list(APPEND wrongly_refused "${refused}")
+    endif()
+  endforeach()
+endforeach()
 list(LENGTH expected rows)
+list(LENGTH accepted accepted_rows)
 list(LENGTH refusals printed_count)
-if(missing OR NOT printed_count EQUAL rows)
+if(missing OR wrongly_refused OR NOT printed_count EQUAL rows)
   list(JOIN missing "\n  " missing)
-  message(FATAL_ERROR "${rows} planted lines, ${printed_count} refusals printed. Not refused as the table says:\n"
-                      "  ${missing}\nThe check printed:\n${text}")
+  list(JOIN wrongly_refused "\n  " wrongly_refused)
+  message(FATAL_ERROR "${rows} lines to refuse, ${printed_count} refusals printed.\n"
+                      "Not refused as the table says:\n  ${missing}\nRefused, but to be let pass:\n  ${wrongly_refused}\n"
+                      "The check printed:\n${text}")
 endif()
-message(STATUS "the check accepts the copy of the tree and refuses each of the ${rows} planted lines")
+message(STATUS "the check accepts the copy of the tree, refuses each of the ${rows} planted lines to refuse "
+               "and lets the ${accepted_rows} others pass")
