@@ -5,7 +5,7 @@
 # headers it may include and how much of Qt it may use. Reads every #include
 # line of the tree's C and C++ sources and every CMake file's include paths,
 # and fails on anything the list does not allow. Run by CTest (include_layers;
-# cmake/tests/check-layers-test.cmake plants refused includes in a copy):
+# cmake/tests/planted-lines.cmake plants refused lines in a copy of the tree):
 #   cmake -DROOT=<source folder> -DQT_HEADERS=<Qt's include folder> -P check-layers.cmake
 #
 # How an include is read:
