@@ -87,11 +87,11 @@ kt_rule(cli                qt      libaccess libaccess:layout panelcore/wire pla
 # Test helpers (testing/) and tests (tests/). Tests may use other modules'
 # helpers (never another tool's); the binder's and the library's tests bind
 # with the tools' name tables (setcard/core, timecast/core).
-# testsupport is the test-support module every test may use (no Qt, nothing
+# testsupport is the test-support module every test and helper may use (no Qt, nothing
 # of ours below it); it counts as test code.
 kt_rule(testsupport        none)
 kt_rule(testsupport/tests  none    testsupport)
-kt_rule(libaccess/testing  none    libaccess libaccess:layout)
+kt_rule(libaccess/testing  none    libaccess libaccess:layout testsupport)
 kt_rule(libaccess/tests    none    libaccess libaccess:layout libaccess/testing setcard/core timecast/core testsupport)
 kt_rule(panelcore/tests    none    panelcore panelcore/src panelcore/wire libaccess libaccess:layout
                                    cardsim/testing setcard/core timecast/core testsupport)
@@ -101,10 +101,11 @@ kt_rule(platform/testing   widgets platform platform/core testsupport)
 kt_rule(platform/tests     widgets platform platform/core platform/testing testsupport)
 kt_rule(setcard/tests      widgets setcard setcard/core setcard/pictures libaccess libaccess:layout libaccess/testing
                                    platform platform/core platform/testing cardsim/testing testsupport)
-kt_rule(timecast/testing   widgets timecast timecast/core platform platform/core)
+kt_rule(timecast/testing   widgets timecast timecast/core platform platform/core testsupport)
 kt_rule(timecast/tests     widgets timecast timecast/core timecast/testing libaccess libaccess:layout libaccess/testing
                                    platform platform/core platform/testing cardsim/testing testsupport)
-kt_rule(signbeacon/testing widgets signbeacon signbeacon/core libaccess:layout platform platform/core platform/testing)
+kt_rule(signbeacon/testing widgets signbeacon signbeacon/core libaccess:layout platform platform/core platform/testing
+                                   testsupport)
 kt_rule(signbeacon/tests   widgets signbeacon signbeacon/core signbeacon/testing libaccess:layout
                                    platform platform/core platform/testing cardsim/testing testsupport)
 kt_rule(cli/tests          qt      cli libaccess libaccess:layout panelcore/wire platform/core setcard/core
