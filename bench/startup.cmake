@@ -23,4 +23,13 @@ if(KT_WITH_QT AND NOT WIN32 AND TARGET Setcard AND TARGET Timecast AND TARGET Si
     KT_STARTUP_PROBE="$<TARGET_FILE:kt_startup_probe>")
   add_dependencies(bench_startup Setcard Timecast SignBeacon Panelcore minimal_widgets kt_startup_probe)
   kt_warnings(bench_startup)
+
+  # What each program loads before its first frame: no image plugin (none of
+  # the three draws a picture from a file in its first frame).
+  foreach(program Setcard Timecast SignBeacon)
+    add_test(NAME first_frame_loads_no_image_plugin_${program}
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/first-frame-files $<TARGET_FILE:kt_startup_probe> $<TARGET_FILE:${program}>
+        "/imageformats/")
+    set_tests_properties(first_frame_loads_no_image_plugin_${program} PROPERTIES LABELS unit TIMEOUT 120)
+  endforeach()
 endif()

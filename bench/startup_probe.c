@@ -9,10 +9,13 @@
 // file descriptor that KT_FIRST_FRAME_FD names, then closes it. Every later
 // flush only goes through. Without KT_FIRST_FRAME_FD it does nothing else.
 // With KT_FIRST_FRAME_EXIT set, the program ends right after its first frame
-// (for timing whole starts with `perf stat -r N`).
+// (for timing whole starts with `perf stat -r N`). With KT_FIRST_FRAME_FILES
+// naming a file, the probe writes to it, at the first frame, the path of every
+// file the program has mapped (its libraries, plugins and fonts), one a line.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -25,6 +28,25 @@ typedef void (*FlushFunction)(void* self, const void* region, void* window, cons
 // void QBackingStore::flush(const QRegion&, QWindow*, const QPoint&), by its
 // linker name; the version script gives it Qt's symbol version.
 void kt_backing_store_flush(void* self, const void* region, void* window, const void* offset) __asm__(KT_FLUSH_SYMBOL);
+
+// Copies the paths of /proc/self/maps, each once, to the file at path.
+static void writeMappedFiles(const char* path) {
+  FILE* maps = fopen("/proc/self/maps", "r");
+  FILE* out = fopen(path, "w");
+  if (maps && out) {
+    char line[4096];
+    char last[4096] = "";
+    while (fgets(line, sizeof line, maps)) {
+      const char* file = strchr(line, '/');
+      if (file && strcmp(file, last) != 0) {
+        fputs(file, out);
+        snprintf(last, sizeof last, "%s", file);
+      }
+    }
+  }
+  if (maps) fclose(maps);
+  if (out) fclose(out);
+}
 
 void kt_backing_store_flush(void* self, const void* region, void* window, const void* offset) {
   static FlushFunction real;
@@ -48,5 +70,7 @@ void kt_backing_store_flush(void* self, const void* region, void* window, const 
     }
     close(fd);
   }
+  const char* filesPath = getenv("KT_FIRST_FRAME_FILES");
+  if (filesPath) writeMappedFiles(filesPath);
   if (getenv("KT_FIRST_FRAME_EXIT")) _exit(0);
 }

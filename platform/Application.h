@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,17 @@ class Application : public QApplication {
   std::unique_ptr<Dialogs> dialogs_;
   Dialogs* external_ = nullptr;
 };
+
+// Reads the pictures that style (or the style a proxy style wraps) draws its
+// frames from (Fusion: the group box's) with Qt's own readers and leaves them
+// in QPixmapCache, where the style looks first, so that drawing them loads no
+// image plugin. The application object does it when a group box is polished,
+// before it is first shown.
+void preloadStylePictures(const QStyle* style);
+
+// The QPixmapCache key under which QPixmap(fileName) looks for, and keeps, the
+// picture of that file.
+QString pixmapFileCacheKey(const QString& fileName);
 
 // The text shown for an escaping error.
 QString errorText(std::exception_ptr error);

@@ -1,9 +1,16 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The application object shows errors that escape event handlers and goes on.
+// The application object shows errors that escape event handlers and goes on,
+// and has a group box's frame drawn without asking the image plugins.
+#include <QFile>
+#include <QGroupBox>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/Application.h"
@@ -67,6 +74,59 @@ class ApplicationTest : public QObject {
     QCOMPARE(app->runGuarded([] { return 7; }), 7);
     QCOMPARE(dialogs.boxes.size(), 1);
     app->setDialogs(nullptr);
+  }
+
+  // Fusion draws a group box's frame from a picture in Qt's resources. The
+  // picture read ahead is the one QPixmap gives for that file, under the key
+  // it looks for first (so the style reads nothing itself), and the frame
+  // drawn from it is the frame the style draws from its own reading.
+  void groupBoxFrameIsDrawnFromThePictureReadAhead() {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!fusion) QSKIP("no Fusion style in this Qt");
+    const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+    if (!QFile::exists(file)) QSKIP("this Qt's Fusion has no group box picture");
+    const auto frameOf = [&] {
+      QGroupBox box;
+      box.setStyle(fusion.get());
+      box.resize(120, 60);
+      return box.grab().toImage();
+    };
+
+    QPixmapCache::clear();
+    const QImage ownReading = frameOf();  // the style reads the file through QPixmap
+    QPixmap own;
+    QVERIFY(QPixmapCache::find(platform::pixmapFileCacheKey(file), &own));  // Qt keeps it under that key
+
+    QPixmapCache::clear();
+    platform::preloadStylePictures(fusion.get());
+    QPixmap ahead;
+    QVERIFY(QPixmapCache::find(platform::pixmapFileCacheKey(file), &ahead));
+    QCOMPARE(ahead.toImage(), own.toImage());
+    QCOMPARE(QPixmap(file).cacheKey(), ahead.cacheKey());  // found, not read again
+    QCOMPARE(frameOf(), ownReading);
+
+    // Another style draws no such picture: nothing is read for it.
+    QPixmapCache::clear();
+    const std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+    if (windows) {
+      platform::preloadStylePictures(windows.get());
+      QVERIFY(!QPixmapCache::find(platform::pixmapFileCacheKey(file), &ahead));
+    }
+  }
+
+  // The application reads the picture ahead when a group box is polished,
+  // before its first paint.
+  void groupBoxPolishedHasItsFrameReadAhead() {
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+      QSKIP("the application style is not Fusion");
+    const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+    QPixmapCache::clear();
+    QPixmap found;
+    QWidget window;
+    auto* box = new QGroupBox(&window);
+    QVERIFY(!QPixmapCache::find(platform::pixmapFileCacheKey(file), &found));
+    box->ensurePolished();
+    QVERIFY(QPixmapCache::find(platform::pixmapFileCacheKey(file), &found));
   }
 };
 
