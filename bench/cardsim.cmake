@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # cardsim: how closely the line model keeps time, and what the presence flood can send.
-if(TARGET cardsim_testing)
+if(NOT WIN32)
   foreach(part line flood)
     add_executable(bench_cardsim_${part} cardsim_${part}.cpp)
     set_target_properties(bench_cardsim_${part} PROPERTIES AUTOMOC OFF)

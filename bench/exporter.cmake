@@ -3,7 +3,7 @@
 #
 # kt5200 exporter: a scrape of a full table, and its CPU at 1,000 announcements
 # a second against a bare receive loop on the same datagrams.
-if(TARGET cli_exporter AND TARGET cardsim_testing AND NOT WIN32)
+if(KT_WITH_QT AND NOT WIN32)
   add_executable(bench_exporter ${CMAKE_CURRENT_LIST_DIR}/exporter_scrape.cpp)
   set_target_properties(bench_exporter PROPERTIES AUTOMOC OFF)
   target_link_libraries(bench_exporter PRIVATE cardsim_testing panelcore_wire kt_httplib benchmark::benchmark)

@@ -15,7 +15,7 @@ target_link_libraries(bench_panelcore PRIVATE Panelcore panelcore_core panelcore
 kt_warnings(bench_panelcore)
 
 # A clock read through the library over cardsim's Telnet COM port line, against the line model.
-if(TARGET cardsim_testing)
+if(NOT WIN32)
   add_executable(bench_comport_clock ${CMAKE_CURRENT_LIST_DIR}/comport_clock.cpp)
   set_target_properties(bench_comport_clock PROPERTIES AUTOMOC OFF)
   target_link_libraries(bench_comport_clock PRIVATE Panelcore cardsim_testing benchmark::benchmark_main)

@@ -3,14 +3,14 @@
 #
 # Setcard: packing a picture into the card's planes, and a full test-folder
 # download to cardsim with its line model on (needs cardsim and the library).
-if(KT_WITH_QT AND TARGET setcard_lib)
+if(KT_WITH_QT)
   set(kt_setcard_bench_sources ${CMAKE_CURRENT_SOURCE_DIR}/setcard_pack.cpp)
-  if(TARGET cardsim_testing AND TARGET Panelcore)
+  if(NOT WIN32)
     list(APPEND kt_setcard_bench_sources ${CMAKE_CURRENT_SOURCE_DIR}/setcard_download.cpp)
   endif()
   add_executable(bench_setcard ${kt_setcard_bench_sources})
   target_link_libraries(bench_setcard PRIVATE setcard_lib bench_qt_main)
-  if(TARGET cardsim_testing AND TARGET Panelcore)
+  if(NOT WIN32)
     target_link_libraries(bench_setcard PRIVATE cardsim_testing)
     add_dependencies(bench_setcard cardsim Panelcore)
   endif()

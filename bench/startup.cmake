@@ -4,7 +4,7 @@
 # Start-up of the three programs to their first frame (Linux, offscreen),
 # against the minimal Qt Widgets program, timed by a probe preloaded into each
 # start (bench_startup; the Windows programs under Wine: bench/windows-startup).
-if(KT_WITH_QT AND NOT WIN32 AND TARGET Setcard AND TARGET Timecast AND TARGET SignBeacon)
+if(KT_WITH_QT AND NOT WIN32)
   add_executable(minimal_widgets ${CMAKE_CURRENT_LIST_DIR}/minimal_widgets.cpp)
   target_link_libraries(minimal_widgets PRIVATE Qt6::Widgets)
   kt_warnings(minimal_widgets)

@@ -307,7 +307,7 @@ include(CPack)
 if(NOT KT_SANITIZE AND NOT KT_FUZZ AND KT_WITH_QT)
   add_test(NAME demo_runs_to_a_clean_summary
     COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/demo-check ${CMAKE_SOURCE_DIR}/scripts/demo ${CMAKE_BINARY_DIR}/bin)
-  set_tests_properties(demo_runs_to_a_clean_summary PROPERTIES LABELS "e2e;demo" TIMEOUT 300)
+  set_tests_properties(demo_runs_to_a_clean_summary PROPERTIES LABELS "e2e;demo" TIMEOUT 300 SKIP_RETURN_CODE 77)
 
   add_test(NAME package_unpacks_and_starts
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/package --no-build --build-dir ${CMAKE_BINARY_DIR})

@@ -64,11 +64,8 @@ foreach(target Setcard Timecast SignBeacon kt5200 kt5200-pictures cardsim Panelc
   endif()
 endforeach()
 
-# REUSE compliance of the source tree (reuse lint), when reuse is installed
-# (scripts/setup-deps installs it).
-find_program(KT_REUSE reuse)
-if(KT_REUSE)
-  add_test(NAME sources_name_their_licence COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/reuse-lint ${CMAKE_SOURCE_DIR})
-  set_tests_properties(sources_name_their_licence PROPERTIES LABELS unit TIMEOUT 120 SKIP_RETURN_CODE 77)
-  kt_uses_wine_prefix(sources_name_their_licence)
-endif()
+# REUSE compliance of the source tree (reuse lint); skipped, with the reason,
+# where reuse is not installed (scripts/setup-deps installs it).
+add_test(NAME sources_name_their_licence COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/reuse-lint ${CMAKE_SOURCE_DIR})
+set_tests_properties(sources_name_their_licence PROPERTIES LABELS unit TIMEOUT 120 SKIP_RETURN_CODE 77)
+kt_uses_wine_prefix(sources_name_their_licence)

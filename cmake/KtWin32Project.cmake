@@ -139,10 +139,11 @@ endfunction()
 # The demo's Windows run (scripts/demo --windows) as a test, checked as the
 # Linux run is; added once the whole tree has been read.
 function(kt_add_windows_demo_test)
-  if(TARGET Setcard AND TARGET Timecast AND TARGET SignBeacon)
+  if(KT_WITH_QT)
     add_test(NAME demo_windows_runs_to_a_clean_summary
       COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/demo-check ${CMAKE_SOURCE_DIR}/scripts/demo ${CMAKE_BINARY_DIR}/bin --windows)
-    set_tests_properties(demo_windows_runs_to_a_clean_summary PROPERTIES LABELS "e2e;demo" TIMEOUT 300)
+    set_tests_properties(demo_windows_runs_to_a_clean_summary PROPERTIES LABELS "e2e;demo" TIMEOUT 300
+      SKIP_RETURN_CODE 77)
     kt_uses_wine_prefix(demo_windows_runs_to_a_clean_summary)
   endif()
 endfunction()

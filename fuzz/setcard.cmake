@@ -2,6 +2,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # A picture file from the test folder: bitmap load with the download's limits, then packing.
-if(TARGET setcard_pictures)
+if(KT_WITH_QT)
   kt_add_fuzzer(fuzz_bitmap_pack SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_bitmap_pack.cpp LIBS setcard_pictures)
 endif()

@@ -2,6 +2,4 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # The adapter list as the system reports it, walked for the broadcast address.
-if(TARGET timecast_core)
-  kt_add_fuzzer(fuzz_adapter_walk SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_adapter_walk.cpp LIBS timecast_core)
-endif()
+kt_add_fuzzer(fuzz_adapter_walk SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_adapter_walk.cpp LIBS timecast_core)

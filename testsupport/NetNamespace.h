@@ -38,6 +38,11 @@ class NetNamespace {
   bool ok_ = false;
 };
 
+// Moves this process into a network namespace of its own (unshare(2); root or
+// unprivileged user namespaces) with its loopback up: what it then sends stays
+// in there. False, with the reason in `why`, when it cannot.
+bool enterOwnNetworkNamespace(std::string& why);
+
 // A veth pair between two namespaces: a in first with addressA, b in second
 // with addressB (CIDR texts such as "198.18.0.1/24"), both up.
 bool linkPair(const NetNamespace& first, const std::string& a, const std::string& addressA, const NetNamespace& second,

@@ -3,13 +3,18 @@
 //
 // What differs by system inside the module: one body per system, in
 // posix/SystemPosix.cpp and windows/SystemWindows.cpp (CMake picks one). The
-// functions of the public headers with a system body (executableFolder,
-// freeUdpPort) are defined there too.
+// functions and constants of the public headers with a system body
+// (executableFolder, freeUdpPort, kPathListSeparator) are defined there too.
 #pragma once
 
 #include <string>
 
 namespace testsupport::sys {
+
+// The ending of a program's file name, and whether `path` is a program this
+// process may start.
+extern const char* const kProgramSuffix;
+bool isProgram(const std::string& path);
 
 void setVariable(const std::string& name, const std::string& value);
 void removeVariable(const std::string& name);

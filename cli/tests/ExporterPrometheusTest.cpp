@@ -8,9 +8,6 @@
 // test knows it asks Prometheus's HTTP API, polling with a deadline.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +26,8 @@
 #include "Kt5200Process.h"
 #include "cardsim/testing/CardsimProcess.h"
 #include "testsupport/Environment.h"
+#include "testsupport/NetNamespace.h"
+#include "testsupport/Prerequisites.h"
 
 using cardsim::testing::CardsimProcess;
 using testsupport::Sandbox;
@@ -39,35 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kDeadline{40};
 
 // This process (and every child it starts) in a network namespace of its own, with loopback up.
-bool enterOwnNetworkNamespace(std::string& why) {
-  if (::unshare(CLONE_NEWNET) != 0) {
-    why = std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
-    return false;
-  }
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ifreq request{};
-  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags |= IFF_UP) &&
-                  ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!up) why = std::string("loopback not up: ") + std::strerror(errno);
-  return up;
-}
-
-std::optional<std::string> findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
 // One instant query; the result vector, or nothing while Prometheus cannot answer.
 std::optional<nlohmann::json> query(const std::string& expression) {
   httplib::Client client("127.0.0.1", 9090);
@@ -103,10 +73,10 @@ std::function<bool(const nlohmann::json&)> isValue(double value) {
 }  // namespace
 
 TEST(ExporterWithPrometheus, TwoSitesAreScrapedCountedPerInstanceAndASilentControllerGoesDown) {
-  const std::optional<std::string> prometheus = findProgram("prometheus");
+  const std::optional<std::string> prometheus = testsupport::findProgram("prometheus");
   if (!prometheus) GTEST_SKIP() << "prometheus is not installed (Debian package prometheus)";
   std::string why;
-  if (!enterOwnNetworkNamespace(why)) GTEST_SKIP() << "no network namespace of our own: " << why;
+  if (!testsupport::enterOwnNetworkNamespace(why)) GTEST_SKIP() << "no network namespace of our own: " << why;
 
   Sandbox box;
   for (const char* folder : {"/late", "/south"}) ::mkdir((box.portsDir() + folder).c_str(), 0700);

@@ -58,6 +58,8 @@ if command -v systemd-analyze >/dev/null; then
     sed -n 's/.*Overall exposure level for kt5200-clock.service: \([0-9.]*\).*/\1/p')
   [ -n "$exposure" ] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' ||
     fail "the system service's exposure is '${exposure:-not measured}', above 2.0"
+else
+  echo "skipped: the units' verification and exposure (systemd-analyze is not installed)"
 fi
 wants=$(find "$prefix" -name '*.wants' -o -type l -name 'kt5200-clock*')
 [ -z "$wants" ] || fail "a unit is enabled: $wants"
@@ -143,6 +145,8 @@ check_completion "$tmp/pics with blanks|" kt5200 pictures --port COM1 "$tmp/pics
 # shellcheck, when it is installed, finds nothing in the completion.
 if command -v shellcheck >/dev/null; then
   out=$(shellcheck "$completion" 2>&1) || fail "shellcheck: $out"
+else
+  echo "skipped: shellcheck of the completion (shellcheck is not installed)"
 fi
 
 [ "$bad" = 0 ] && echo "kt5200 dist check: units, service command and completion fine"

@@ -26,9 +26,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../scripts/lib/wine-session.sh"
 ws_test_enter "$0" "$@"
 rm -f "$WS_OUT"/*.txt "$WS_OUT"/*.raw
-for tool in script localedef perl iconv convert; do
-  command -v "$tool" >/dev/null || { echo "FAILED: $tool is missing (scripts/setup-deps installs it)"; exit 1; }
-done
+ws_need script localedef perl iconv convert
 ws_check "Wine prefix $3" ws_prefix "$2" "$3" || exit 1
 
 folder_unix=$WS_PREFIX/drive_c/RD6400.log/新建文件夹

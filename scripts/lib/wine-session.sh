@@ -165,6 +165,14 @@ ws_private_network() {
   exec unshare --user --map-root-user --net -- "$@"
 }
 
+# ws_need TOOL...: exits 77 (CTest: skipped), naming what is missing, when a
+# program the test runs is not installed; a test never fails for want of one.
+ws_need() {
+  local tool missing=""
+  for tool in "$@"; do command -v "$tool" >/dev/null || missing="$missing $tool"; done
+  [ -z "$missing" ] || { echo "skipped: not installed:$missing (scripts/setup-deps installs them)"; exit 77; }
+}
+
 # ws_xvfb [WxHxD]: Xvfb on a display number of its own (platform/testing/xvfb-unique);
 # exports DISPLAY.
 ws_xvfb() {
@@ -459,6 +467,7 @@ ws_test_enter() {
 }
 ws_test_start() {
   ws_test_enter "$@"
+  ws_need Xvfb xdpyinfo xdotool import
   ws_check "private X server" ws_xvfb || exit 1
   ws_check "Wine prefix $4" ws_prefix "$3" "$4" || exit 1
 }

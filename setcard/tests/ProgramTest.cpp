@@ -12,10 +12,13 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <cstdio>
+#include <string>
 
 #include "platform/testing/TestFolders.h"
 #include "platform/testing/XServer.h"
 #include "testsupport/Environment.h"
+#include "testsupport/Prerequisites.h"
 
 namespace {
 
@@ -70,8 +73,6 @@ class ProgramTest : public QObject {
   Q_OBJECT
  private slots:
   void init() {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-      QSKIP("Xvfb and xdotool are needed to run the program on a private display (Debian packages xvfb, xdotool)");
     QVERIFY(QFile::exists(binDir() + "/Setcard"));
   }
 
@@ -127,6 +128,18 @@ class ProgramTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ProgramTest)
+// Every case runs the program on a private display: without Xvfb or xdotool
+// the whole program is skipped (CTest: SKIP_RETURN_CODE), with the reason.
+int main(int argc, char** argv) {
+  const std::string missing = testsupport::missingPrograms({"Xvfb", "xdotool"});
+  if (!missing.empty()) {
+    std::printf("SKIP   : not installed: %s (Debian packages xvfb, xdotool)\n", missing.c_str());
+    return testsupport::kSkipExitCode;
+  }
+  QCoreApplication app(argc, argv);
+  ProgramTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 
 #include "ProgramTest.moc"

@@ -19,6 +19,7 @@ trap 'exit 1' INT TERM
 ws_begin "$tmp"
 # The tests' QT_* settings (the offscreen platform, its font folder) are not for this run.
 for var in $(env | sed -n 's/^\(\(WINE\)\{0,1\}QT_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$var"; done
+ws_need Xvfb xdpyinfo
 ws_xvfb || { echo "FAILED: $WS_WHY"; exit 1; }
 ws_prefix "$wine_run" "$prefix" || { echo "FAILED: $WS_WHY"; exit 1; }
 QT_QPA_PLATFORM=windows WINE_RUN_DISPLAY=$DISPLAY "$root/cmake/wine-qtest" "$WS_PREFIX" "$@"

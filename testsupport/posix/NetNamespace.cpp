@@ -3,6 +3,10 @@
 
 #include "testsupport/NetNamespace.h"
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace testsupport {
@@ -83,6 +88,21 @@ NetNamespace::~NetNamespace() {
 
 int NetNamespace::run(const std::string& commandLine, std::string* output) const {
   return runCommand(execPrefix() + commandLine, output);
+}
+
+bool enterOwnNetworkNamespace(std::string& why) {
+  if (::unshare(CLONE_NEWNET) != 0) {
+    why = std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
+    return false;
+  }
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags |= IFF_UP) &&
+                  ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!up) why = std::string("loopback not up: ") + std::strerror(errno);
+  return up;
 }
 
 bool linkPair(const NetNamespace& first, const std::string& a, const std::string& addressA, const NetNamespace& second,

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "testsupport/Folders.h"
+#include "testsupport/Prerequisites.h"
 #include "testsupport/System.h"
 #include "testsupport/UdpPort.h"
 
@@ -26,6 +27,8 @@ std::string executableFolder() {
   if (error) throw std::runtime_error("cannot read /proc/self/exe: " + error.message());
   return self.parent_path().string();
 }
+
+const char kPathListSeparator = ':';
 
 int freeUdpPort() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -46,6 +49,13 @@ int freeUdpPort() {
 }
 
 namespace sys {
+
+const char* const kProgramSuffix = "";
+
+bool isProgram(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
 
 void setVariable(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 

@@ -3,10 +3,17 @@
 //
 // A namespace the test makes is there with its loopback up, a veth pair joins
 // two of them with the addresses asked for, and both are gone afterwards, so a
-// failing test leaves no interface behind. Nothing is sent.
+// failing test leaves no interface behind; a process's own namespace holds
+// only its loopback. Nothing is sent.
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "testsupport/NetNamespace.h"
 
@@ -45,6 +52,25 @@ TEST(NetNamespace, StandsWithItsLoopbackUpAndIsGoneAfterwards) {
   }
   EXPECT_FALSE(listed(first));
   EXPECT_FALSE(listed(second));
+}
+
+// The process's own namespace holds its loopback, up, and nothing else (the
+// test runs as a process of its own, which stays in there until it ends).
+TEST(EnterOwnNetworkNamespace, LeavesThisProcessWithItsLoopbackAlone) {
+  std::string why;
+  if (!testsupport::enterOwnNetworkNamespace(why)) GTEST_SKIP() << "no network namespace of our own: " << why;
+  std::vector<std::string> names;
+  if (struct if_nameindex* list = ::if_nameindex()) {
+    for (struct if_nameindex* i = list; i->if_index != 0; ++i) names.push_back(i->if_name);
+    ::if_freenameindex(list);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"lo"});
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &request), 0);
+  ::close(fd);
+  EXPECT_TRUE(request.ifr_flags & IFF_UP);
 }
 
 }  // namespace

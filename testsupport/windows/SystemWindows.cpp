@@ -14,6 +14,7 @@
 #include <string>
 
 #include "testsupport/Folders.h"
+#include "testsupport/Prerequisites.h"
 #include "testsupport/System.h"
 #include "testsupport/UdpPort.h"
 
@@ -25,6 +26,8 @@ std::string executableFolder() {
   if (n == 0 || n >= MAX_PATH) throw std::runtime_error("cannot read the program's own path");
   return std::filesystem::path(std::wstring(path, n)).parent_path().string();
 }
+
+const char kPathListSeparator = ';';
 
 int freeUdpPort() {
   WSADATA data;
@@ -50,6 +53,13 @@ int freeUdpPort() {
 }
 
 namespace sys {
+
+const char* const kProgramSuffix = ".exe";
+
+bool isProgram(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
 
 // The C runtime's copy of the environment (getenv) and the process's (what
 // child processes and GetEnvironmentVariable see) change together.
