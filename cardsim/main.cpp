@@ -2,11 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // cardsim: simulated controller cards for the stand-in controller library. See --help.
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,15 +9,11 @@
 
 #include "cardsim/core/Options.h"
 #include "cardsim/core/Simulator.h"
+#include "cardsim/core/System.h"
 #include "kt5200_version.h"
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // The same bytes as on Linux, one "\n" a line, whether the output goes to a console, a pipe or
-  // a file (a console shows a bare line feed as a new line).
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
+  cardsim::sys::useBinaryStandardStreams();  // the same bytes as on Linux
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = cardsim::parseOptions(args, [](const char* name) { return std::getenv(name); });
   if (!parsed.options) {

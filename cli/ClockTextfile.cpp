@@ -12,13 +12,6 @@
 #include <regex>
 #include <sstream>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace kt5200 {
 
 namespace {
@@ -29,41 +22,6 @@ std::string number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", value);
   return text;
-}
-
-// Writes `text` to `file` by a temporary file beside it and a rename.
-bool replaceFile(const std::string& file, const std::string& text, std::string& error) {
-  const std::string temporary = file + ".tmp";  // node_exporter reads only *.prom
-#ifdef _WIN32
-  FILE* out = std::fopen(temporary.c_str(), "wb");
-  const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-  if (out) std::fclose(out);
-  if (!written || !MoveFileExA(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = "cannot write " + file + " (Windows error " + std::to_string(GetLastError()) + ")";
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-#else
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  const int saved = errno;
-  if (fd >= 0) ::close(fd);
-  ok = ok && std::rename(temporary.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    error = "cannot write " + file + ": " + std::strerror(fd < 0 ? saved : errno);
-    ::unlink(temporary.c_str());
-  }
-  return ok;
-#endif
 }
 
 }  // namespace
@@ -125,7 +83,7 @@ bool recordSync(const std::string& file, const std::string& path, SyncOutcome ou
   r.lastAttempt = now;
   if (outcome == SyncOutcome::Sent) r.lastSuccess = now;
   r.outcome = outcomeName(outcome);
-  return replaceFile(file, formatSyncTextfile(records), error);
+  return replaceTextFile(file, formatSyncTextfile(records), error);
 }
 
 }  // namespace kt5200

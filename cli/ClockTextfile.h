@@ -30,6 +30,12 @@ using SyncRecords = std::map<std::string, PathRecord>;  // by path: "serial", "n
 SyncRecords parseSyncTextfile(const std::string& text);
 std::string formatSyncTextfile(const SyncRecords& records);
 
+// Writes `text` to `file` by a temporary file beside it ("FILE.tmp") and a
+// rename (ClockTextfile_posix.cpp, ClockTextfile_windows.cpp), so a reader sees
+// the old file or the new one, never part of one; false with the reason in
+// `error`, the temporary file removed.
+bool replaceTextFile(const std::string& file, const std::string& text, std::string& error);
+
 // Records one sync of `path` at `now` into FILE, keeping what FILE held for the
 // other path. False with the reason; FILE is then as it was.
 bool recordSync(const std::string& file, const std::string& path, SyncOutcome outcome, double now, std::string& error);

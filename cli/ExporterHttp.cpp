@@ -11,17 +11,7 @@
 #include <list>
 #include <vector>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
+#include "cli/ExporterSocket.h"
 
 namespace kt5200 {
 
@@ -29,42 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-#ifdef _WIN32
-using Socket = SOCKET;
-constexpr Socket kNoSocket = INVALID_SOCKET;
-using PollEntry = WSAPOLLFD;
-int pollSockets(PollEntry* entries, std::size_t count, int timeoutMs) {
-  return WSAPoll(entries, static_cast<ULONG>(count), timeoutMs);
-}
-void closeSocket(Socket s) { ::closesocket(s); }
-bool setNonBlocking(Socket s) {
-  u_long on = 1;
-  return ::ioctlsocket(s, FIONBIO, &on) == 0;
-}
-bool wouldBlock() {
-  const int e = WSAGetLastError();
-  return e == WSAEWOULDBLOCK || e == WSAEINTR;
-}
-constexpr int kSendFlags = 0;
-constexpr int kShutdownWrite = SD_SEND;
-std::string lastSocketError() { return "Winsock error " + std::to_string(WSAGetLastError()); }
-#else
-using Socket = int;
-constexpr Socket kNoSocket = -1;
-using PollEntry = pollfd;
-int pollSockets(PollEntry* entries, std::size_t count, int timeoutMs) {
-  return ::poll(entries, static_cast<nfds_t>(count), timeoutMs);
-}
-void closeSocket(Socket s) { ::close(s); }
-bool setNonBlocking(Socket s) {
-  const int flags = ::fcntl(s, F_GETFL, 0);
-  return flags >= 0 && ::fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0 && ::fcntl(s, F_SETFD, FD_CLOEXEC) == 0;
-}
-bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
-constexpr int kSendFlags = MSG_NOSIGNAL;
-constexpr int kShutdownWrite = SHUT_WR;
-std::string lastSocketError() { return std::strerror(errno); }
-#endif
+using namespace sockets;  // the socket calls, each system's own
 
 std::string ipv4Text(const sockaddr_in& a) {
   char text[INET_ADDRSTRLEN] = {};
@@ -175,10 +130,7 @@ struct HttpFront::Impl {
   };
 
   explicit Impl(HttpLimits l) : limits(l) {
-#ifdef _WIN32
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-#endif
+    startSockets();
     engine.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
       if (request.method == "GET" || request.method == "HEAD") return httplib::Server::HandlerResponse::Unhandled;
       response.status = 405;
@@ -196,9 +148,7 @@ struct HttpFront::Impl {
   ~Impl() {
     for (Connection& c : connections) closeSocket(c.socket);
     if (listener != kNoSocket) closeSocket(listener);
-#ifdef _WIN32
-    WSACleanup();
-#endif
+    stopSockets();
   }
 
   void close(std::list<Connection>::iterator it) {
@@ -414,14 +364,7 @@ bool HttpFront::listen(const std::string& address, uint16_t port, std::string& e
     error = "no socket: " + lastSocketError();
     return false;
   }
-  int on = 1;
-#ifdef _WIN32
-  // A port another program holds is refused, not shared.
-  ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
-#else
-  // A restart may bind while the old connections linger in TIME_WAIT.
-  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-#endif
+  setPortUse(s);
   if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 128) != 0 || !setNonBlocking(s)) {
     error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + lastSocketError();
     closeSocket(s);

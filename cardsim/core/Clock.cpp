@@ -3,74 +3,21 @@
 
 #include "cardsim/core/Clock.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <cstdio>
 #include <ctime>
+
+#include "cardsim/core/System.h"
 
 namespace cardsim {
 
 using namespace std::chrono;
-
-namespace {
-
-#ifdef _WIN32
-// The 32-bit Windows build has a 32-bit time_t, which ends in 2038, and the C runtime's local
-// time under Wine stops there too: seconds go in a 64-bit count and through the system's own
-// conversions, which reach every year of the record.
-constexpr long long kFileTimeEpoch = 11644473600LL;  // 1601-01-01 to 1970-01-01, in seconds
-
-bool localTime(long long t, std::tm& out) {
-  ULARGE_INTEGER u;
-  u.QuadPart = static_cast<unsigned long long>(t + kFileTimeEpoch) * 10000000ULL;
-  FILETIME ft{u.LowPart, u.HighPart};
-  SYSTEMTIME utc, local;
-  if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return false;
-  out = std::tm{};
-  out.tm_year = local.wYear - 1900;
-  out.tm_mon = local.wMonth - 1;
-  out.tm_mday = local.wDay;
-  out.tm_hour = local.wHour;
-  out.tm_min = local.wMinute;
-  out.tm_sec = local.wSecond;
-  return true;
-}
-
-// -1 for a day the month does not have.
-long long fromLocalTime(const std::tm& in) {
-  SYSTEMTIME local{};
-  local.wYear = static_cast<WORD>(in.tm_year + 1900);
-  local.wMonth = static_cast<WORD>(in.tm_mon + 1);
-  local.wDay = static_cast<WORD>(in.tm_mday);
-  local.wHour = static_cast<WORD>(in.tm_hour);
-  local.wMinute = static_cast<WORD>(in.tm_min);
-  local.wSecond = static_cast<WORD>(in.tm_sec);
-  SYSTEMTIME utc;
-  FILETIME ft;
-  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !SystemTimeToFileTime(&utc, &ft)) return -1;
-  ULARGE_INTEGER u;
-  u.LowPart = ft.dwLowDateTime;
-  u.HighPart = ft.dwHighDateTime;
-  return static_cast<long long>(u.QuadPart / 10000000ULL) - kFileTimeEpoch;
-}
-#else
-bool localTime(long long t, std::tm& out) {
-  const std::time_t seconds = static_cast<std::time_t>(t);
-  return localtime_r(&seconds, &out) != nullptr;
-}
-long long fromLocalTime(std::tm in) { return std::mktime(&in); }
-#endif
-
-}  // namespace
 
 panelcore::wire::ClockRecord toClockRecord(WallTime t) {
   const auto ms = time_point_cast<milliseconds>(t);
   const auto whole = floor<seconds>(ms);
   const long long epochSeconds = duration_cast<seconds>(whole.time_since_epoch()).count();
   std::tm local{};
-  localTime(epochSeconds, local);
+  sys::localTime(epochSeconds, local);
   // Outside the record's years the nearest end: moving only the year would give a date a year (or
   // more) away from the instant.
   if (local.tm_year + 1900 > kLastRecordYear) return {kLastRecordYear, 12, 31, 23, 59, 59, 999};
@@ -99,7 +46,7 @@ std::optional<WallTime> fromClockRecord(const panelcore::wire::ClockRecord& r) {
   local.tm_min = r.minute;
   local.tm_sec = r.second;
   local.tm_isdst = -1;
-  const long long epochSeconds = fromLocalTime(local);
+  const long long epochSeconds = sys::fromLocalTime(local);
   if (epochSeconds == -1) return std::nullopt;
   return WallTime(duration_cast<WallClock::duration>(seconds(epochSeconds) + milliseconds(r.millisecond)));
 }

@@ -281,9 +281,8 @@ ParseResult parseOptions(const std::vector<std::string>& args, const EnvLookup& 
       ok = value(portsOption) && !portsOption.empty();
     } else if (name == "--transport") {
       ok = value(text) && (text == "pty" || text == "rfc2217");
-#ifdef _WIN32
-      if (ok && text == "pty") return fail("--transport pty: this system has no pseudo-terminals; use rfc2217");
-#endif
+      if (ok && text == "pty" && !sys::kHasPseudoTerminals)
+        return fail("--transport pty: this system has no pseudo-terminals; use rfc2217");
       if (ok) o.transport = text == "pty" ? Transport::Terminal : Transport::ComPort;
     } else if (name == "--card") {
       if (!value(text)) return fail("--card needs a value");
@@ -369,22 +368,15 @@ ParseResult parseOptions(const std::vector<std::string>& args, const EnvLookup& 
     return fail("nothing to simulate: give --card, --udp-clock or --announce (see --help)");
   }
   if (!o.cards.empty()) {
+    std::string variable;  // that names the user's own ports folder
     if (!portsOption.empty()) {
       o.portsDir = portsOption;
     } else if (const char* ports = env("PANELCORE_PORTS"); ports && *ports) {
       o.portsDir = ports;
-#ifdef _WIN32
-    } else if (const char* local = env("LOCALAPPDATA"); local && *local) {
-      // The current user's own folder, where the library looks for the map.
-      o.portsDir = std::string(local) + "\\panelcore\\ports";
+    } else if (std::string folder = sys::userPortsFolder(env, variable); !folder.empty()) {
+      o.portsDir = folder;
     } else {
-      return fail("no ports folder: give --ports DIR or set PANELCORE_PORTS or LOCALAPPDATA");
-#else
-    } else if (const char* runtime = env("XDG_RUNTIME_DIR"); runtime && *runtime) {
-      o.portsDir = std::string(runtime) + "/panelcore/ports";
-    } else {
-      return fail("no ports folder: give --ports DIR or set PANELCORE_PORTS or XDG_RUNTIME_DIR");
-#endif
+      return fail("no ports folder: give --ports DIR or set PANELCORE_PORTS or " + variable);
     }
   }
   result.options = o;

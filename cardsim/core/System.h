@@ -3,8 +3,8 @@
 //
 // What the simulator needs from the operating system, behind one small seam: sockets, the wait for
 // events, stop requests, the lock on the ports folder, whole-file writes and the serial lines the
-// system has of its own. SystemPosix.cpp (pseudo-terminals, poll, flock, links) and
-// SystemWindows.cpp (Winsock, WSAPoll, a console control handler, share modes) are its two sides;
+// system has of its own, local time. System_posix.cpp (pseudo-terminals, poll, flock, links) and
+// System_windows.cpp (Winsock, WSAPoll, a console control handler, share modes) are its two sides;
 // CMake builds the one for the target system.
 #pragma once
 
@@ -22,6 +22,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +36,10 @@ namespace sys {
 
 #ifdef _WIN32
 constexpr char kPathSeparator = '\\';
+constexpr bool kHasPseudoTerminals = false;
 #else
 constexpr char kPathSeparator = '/';
+constexpr bool kHasPseudoTerminals = true;
 #endif
 
 // A file descriptor, or a Windows SOCKET.
@@ -51,6 +55,21 @@ enum class Control { Stop, ToggleSilence };
 std::vector<Control> takeControls();
 // Tells a Windows console control handler that the simulator has cleaned up and may end.
 void shutDownDone();
+// Standard output and error write the bytes given, one "\n" a line, whether they go to a console,
+// a pipe or a file (Windows' C runtime would write "\r\n"; a console shows a bare line feed as a
+// new line). Nothing to do on POSIX.
+void useBinaryStandardStreams();
+
+// The current user's own ports folder, where the library looks for the map when
+// $PANELCORE_PORTS is not set: on POSIX $XDG_RUNTIME_DIR/panelcore/ports, on Windows
+// %LOCALAPPDATA%\panelcore\ports. Empty when that variable is not set; `variable` names it.
+std::string userPortsFolder(const std::function<const char*(const char*)>& env, std::string& variable);
+
+// Local time of seconds since 1970, and back (-1 for a time that does not exist, such as a day
+// the month does not have). On Windows through the system's own conversions, which reach every
+// year of the clock record where the 32-bit C runtime's time_t stops in 2038.
+bool localTime(long long t, std::tm& out);
+long long fromLocalTime(std::tm in);
 
 std::string lastErrorText();  // of the last failed call on this thread
 bool lastErrorWouldBlock();

@@ -10,9 +10,13 @@
 #include <windows.h>
 // clang-format on
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 #include "cardsim/core/LineEnd.h"
 
@@ -94,6 +98,17 @@ std::vector<Control> takeControls() {
 }
 
 void shutDownDone() { cleanedUp = true; }
+
+void useBinaryStandardStreams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::string userPortsFolder(const std::function<const char*(const char*)>& env, std::string& variable) {
+  variable = "LOCALAPPDATA";
+  const char* local = env("LOCALAPPDATA");
+  return local && *local ? std::string(local) + "\\panelcore\\ports" : std::string();
+}
 
 std::string lastErrorText() {
   const DWORD code = GetLastError();  // Winsock's errors too: WSAGetLastError reads the same value
@@ -254,5 +269,43 @@ std::unique_ptr<LineEnd> openSystemLine(const std::string&, const std::string&, 
 }
 
 bool isSystemLineEntry(const std::string&) { return false; }
+
+// The 32-bit Windows build has a 32-bit time_t, which ends in 2038, and the C runtime's local
+// time under Wine stops there too: seconds go in a 64-bit count and through the system's own
+// conversions, which reach every year of the record.
+constexpr long long kFileTimeEpoch = 11644473600LL;  // 1601-01-01 to 1970-01-01, in seconds
+
+bool localTime(long long t, std::tm& out) {
+  ULARGE_INTEGER u;
+  u.QuadPart = static_cast<unsigned long long>(t + kFileTimeEpoch) * 10000000ULL;
+  FILETIME ft{u.LowPart, u.HighPart};
+  SYSTEMTIME utc, local;
+  if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return false;
+  out = std::tm{};
+  out.tm_year = local.wYear - 1900;
+  out.tm_mon = local.wMonth - 1;
+  out.tm_mday = local.wDay;
+  out.tm_hour = local.wHour;
+  out.tm_min = local.wMinute;
+  out.tm_sec = local.wSecond;
+  return true;
+}
+
+long long fromLocalTime(std::tm in) {
+  SYSTEMTIME local{};
+  local.wYear = static_cast<WORD>(in.tm_year + 1900);
+  local.wMonth = static_cast<WORD>(in.tm_mon + 1);
+  local.wDay = static_cast<WORD>(in.tm_mday);
+  local.wHour = static_cast<WORD>(in.tm_hour);
+  local.wMinute = static_cast<WORD>(in.tm_min);
+  local.wSecond = static_cast<WORD>(in.tm_sec);
+  SYSTEMTIME utc;
+  FILETIME ft;
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !SystemTimeToFileTime(&utc, &ft)) return -1;
+  ULARGE_INTEGER u;
+  u.LowPart = ft.dwLowDateTime;
+  u.HighPart = ft.dwHighDateTime;
+  return static_cast<long long>(u.QuadPart / 10000000ULL) - kFileTimeEpoch;
+}
 
 }  // namespace cardsim::sys

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "cardsim/core/LineEnd.h"
 #include "cardsim/core/Simulator.h"
@@ -93,6 +94,14 @@ std::vector<Control> takeControls() {
 }
 
 void shutDownDone() {}
+
+void useBinaryStandardStreams() {}
+
+std::string userPortsFolder(const std::function<const char*(const char*)>& env, std::string& variable) {
+  variable = "XDG_RUNTIME_DIR";
+  const char* runtime = env("XDG_RUNTIME_DIR");
+  return runtime && *runtime ? std::string(runtime) + "/panelcore/ports" : std::string();
+}
 
 std::string lastErrorText() { return std::strerror(errno); }
 bool lastErrorWouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
@@ -367,6 +376,12 @@ bool isSystemLineEntry(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
+
+bool localTime(long long t, std::tm& out) {
+  const std::time_t seconds = static_cast<std::time_t>(t);
+  return localtime_r(&seconds, &out) != nullptr;
+}
+long long fromLocalTime(std::tm in) { return std::mktime(&in); }
 
 }  // namespace sys
 }  // namespace cardsim
