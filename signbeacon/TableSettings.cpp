@@ -12,17 +12,6 @@
 #include <QStandardPaths>
 #include <cstdio>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "platform/Dialogs.h"
 
 namespace signbeacon {
@@ -132,23 +121,6 @@ QString setAsideOversizedSettings(const QString& filePath) {
   return moved ? aside : QString();
 }
 
-SettingsFactory nativeSettingsFactory() {
-#ifdef Q_OS_WIN
-  return [] {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvane"),
-                                       QStringLiteral("ServerTable"));
-  };
-#else
-  return [] {
-    // Where QSettings keeps the user's settings here; asked at every use, as
-    // the configuration folder may be given by the environment.
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         QStringLiteral("/Orvane/ServerTable.conf");
-    return fileSettingsFactory(path)();
-  };
-#endif
-}
-
 QString refusedSettingsFile(const QString& filePath) {
   const QFileInfo info(filePath);
   if (info.isSymLink() && !info.exists()) return QStringLiteral("a link to nothing");
@@ -158,22 +130,13 @@ QString refusedSettingsFile(const QString& filePath) {
     const QFileInfo folder(info.absolutePath());
     if (!folder.exists()) return {};
     if (!folder.isDir()) return QStringLiteral("in a place that is not a folder");
-#ifndef Q_OS_WIN
-    if (folder.ownerId() != static_cast<uint>(::geteuid())) return QStringLiteral("in a folder of another user");
-#endif
+    if (systemstore::folderOfAnotherUser(folder)) return QStringLiteral("in a folder of another user");
     return {};
   }
   if (info.isFile()) return {};  // a regular file, or a link to one
   const QString through = info.isSymLink() ? QStringLiteral("a link to ") : QString();
   if (info.isDir()) return through + QStringLiteral("a folder");
-#ifndef Q_OS_WIN
-  struct stat st {};
-  if (::stat(QFile::encodeName(filePath).constData(), &st) == 0) {
-    if (S_ISFIFO(st.st_mode)) return through + QStringLiteral("a FIFO");
-    if (S_ISSOCK(st.st_mode)) return through + QStringLiteral("a socket");
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return through + QStringLiteral("a device");
-  }
-#endif
+  if (const QString kind = systemstore::specialFileKind(filePath); !kind.isEmpty()) return through + kind;
   return through + QStringLiteral("no regular file");
 }
 
@@ -224,78 +187,16 @@ QString storedName(QSettings& store, const char* name) {
   return wanted;
 }
 
-#ifdef Q_OS_WIN
-// The value as the registry holds it. A string (REG_SZ, REG_EXPAND_SZ, not
-// expanded) is its text up to its first NUL, exactly as stored: QSettings
-// would decode a text that begins with "@" ("@ByteArray(8081)" as 8081,
-// "@Invalid()" as nothing). A REG_DWORD or REG_QWORD is its decimal number.
-// Any other type (REG_BINARY, REG_MULTI_SZ, ...) and a missing value give an
-// empty text, so the default applies. Names are found without regard to case,
-// as the registry finds them.
-constexpr wchar_t kRegistryKey[] = L"SOFTWARE\\Orvane\\ServerTable";
-
-QString registryText(const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRegistryKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
-  const std::wstring valueName = QString::fromLatin1(name).toStdWString();
-  QString text;
-  DWORD type = 0, size = 0;
-  LONG rc = RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size);
-  std::vector<BYTE> data;
-  // The value may grow between the two calls: ask again with its new size.
-  for (int attempt = 0; rc == ERROR_SUCCESS && attempt < 4; ++attempt) {
-    data.assign(size + sizeof(wchar_t), 0);  // room for a NUL the value may lack
-    DWORD got = size;
-    rc = RegQueryValueExW(key, valueName.c_str(), nullptr, &type, data.data(), &got);
-    if (rc == ERROR_MORE_DATA) {
-      rc = RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size);
-      continue;
-    }
-    if (rc != ERROR_SUCCESS) break;
-    if (type == REG_SZ || type == REG_EXPAND_SZ) {
-      const auto* chars = reinterpret_cast<const wchar_t*>(data.data());
-      const std::size_t count = got / sizeof(wchar_t);
-      std::size_t length = 0;
-      while (length < count && chars[length] != L'\0') ++length;
-      text = QString::fromWCharArray(chars, static_cast<qsizetype>(length));
-    } else if (type == REG_DWORD && got >= 4) {
-      quint32 number = 0;
-      std::memcpy(&number, data.data(), 4);
-      text = QString::number(number);
-    } else if (type == REG_QWORD && got >= 8) {
-      quint64 number = 0;
-      std::memcpy(&number, data.data(), 8);
-      text = QString::number(number);
-    }
-    break;
-  }
-  RegCloseKey(key);
-  return text;
-}
-#endif
-
 uint16_t readValue(QSettings& store, const char* name, const char* defaultText) {
-#ifdef Q_OS_WIN
-  QString text =
-      store.format() == QSettings::NativeFormat ? registryText(name) : store.value(storedName(store, name)).toString();
-#else
-  QString text = store.value(storedName(store, name)).toString();
-#endif
+  QString text;
+  if (!systemstore::readNativeValue(store, name, text)) text = store.value(storedName(store, name)).toString();
   if (text.isEmpty()) text = QLatin1String(defaultText);
   return settingsTextToValue(text);
 }
 
 // A first start leaves the store there, without values.
 void createStore(QSettings& store) {
-#ifdef Q_OS_WIN
-  if (store.format() == QSettings::NativeFormat) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS)
-      RegCloseKey(key);
-    return;
-  }
-#endif
+  if (systemstore::createNativeStore(store)) return;
   const QString path = store.fileName();
   if (path.isEmpty() || QFileInfo::exists(path)) return;
   QDir().mkpath(QFileInfo(path).absolutePath());

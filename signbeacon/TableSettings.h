@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QFileInfo;
 class QIODevice;
 
 namespace platform {
@@ -89,5 +90,22 @@ bool SaveTableSettings(const SettingsFactory& settings, platform::Dialogs& dialo
 
 // The text of the error box for a value that could not be written.
 QString settingsWriteErrorText(const QString& valueName);
+
+// What the store does its own way on each system (TableSettings_posix.cpp,
+// TableSettings_windows.cpp); nativeSettingsFactory is there too.
+namespace systemstore {
+// Whether a settings folder belongs to another user (POSIX: by owner; Windows
+// does not ask).
+bool folderOfAnotherUser(const QFileInfo& folder);
+// "a FIFO", "a socket" or "a device" for such a file at filePath (POSIX);
+// empty for anything else, and always on Windows.
+QString specialFileKind(const QString& filePath);
+// Reads a value from the system's own store (the registry) as it is stored;
+// false when `store` is not that store (always on POSIX).
+bool readNativeValue(QSettings& store, const char* name, QString& text);
+// Creates the system's own store if it is not there yet (the registry key);
+// false when `store` is not that store (always on POSIX).
+bool createNativeStore(QSettings& store);
+}  // namespace systemstore
 
 }  // namespace signbeacon

@@ -3,14 +3,7 @@
 
 #include "signbeacon/core/PresenceRecord.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/core/LanguageId.h"
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace signbeacon {
 
@@ -65,42 +58,20 @@ const char* ansiCodePageForLanguage(const std::string& languageId) {
   return codecForCodePage(platform::ansiCodePageForLanguageId(languageId));
 }
 
-const char* systemNameCodePage() {
-#ifdef Q_OS_WIN
-  // The system's own ANSI code page (CP_ACP), which NameDecoder hands to the system.
-  static const std::string name = "windows-" + std::to_string(::GetACP());
-  return name.c_str();
-#else
-  return ansiCodePageForLanguage(platform::systemLanguageId());
-#endif
-}
-
 NameDecoder::NameDecoder(const char* codePage)
-    : codePage_(codePage), decoder_(codePage, QStringConverter::Flag::Stateless) {
-#ifdef Q_OS_WIN
-  unsigned number = 0;
-  if (std::strncmp(codePage, "windows-", 8) == 0) number = static_cast<unsigned>(std::strtoul(codePage + 8, nullptr, 10));
-  if (number != 0 && ::IsValidCodePage(number)) windowsCodePage_ = number;
-#endif
-}
+    : codePage_(codePage),
+      decoder_(codePage, QStringConverter::Flag::Stateless),
+      windowsCodePage_(systemCodePage(codePage)) {}
 
 bool NameDecoder::isValid() const { return windowsCodePage_ != 0 || decoder_.isValid(); }
 
 QString NameDecoder::decode(const uint8_t* bytes, int length) {
   if (length == 0) return QString();
   const QByteArrayView view(reinterpret_cast<const char*>(bytes), length);
-#ifdef Q_OS_WIN
-  if (windowsCodePage_ != 0) {
-    // A name is at most a record's name field: one UTF-16 unit per byte suffices.
-    QString text(length, Qt::Uninitialized);
-    const int units = ::MultiByteToWideChar(windowsCodePage_, 0, view.data(), length,
-                                            reinterpret_cast<wchar_t*>(text.data()), length);
-    text.truncate(units > 0 ? units : 0);
-    return text;
-  }
-#endif
+  QString text;
+  if (decodeBySystem(view, text)) return text;
   if (!decoder_.isValid()) return QString::fromLatin1(view);
-  QString text = decoder_.decode(view);
+  text = decoder_.decode(view);
   decoder_.resetState();
   return text;
 }

@@ -64,6 +64,7 @@ const char* ansiCodePageForLanguage(const std::string& languageId);
 
 // The code page the monitor decodes names in: the system's ANSI code page.
 // Linux: derived from the locale's language id; Windows: the system's own.
+// (PresenceRecord_posix.cpp, PresenceRecord_windows.cpp.)
 const char* systemNameCodePage();
 
 // Decodes controller names in one code page. Stateless between names.
@@ -77,6 +78,14 @@ class NameDecoder {
   QString decode(const uint8_t* bytes, int length);
 
  private:
+  // The system's own part. The number of a code page the system decodes
+  // itself (Windows: a valid "windows-NNN"); 0 where Qt's decoder does it,
+  // which is always so on POSIX.
+  static unsigned systemCodePage(const char* codePage);
+  // Decodes by the system in windowsCodePage_; false when the system decodes
+  // nothing itself (POSIX).
+  bool decodeBySystem(QByteArrayView bytes, QString& text) const;
+
   const char* codePage_;
   QStringDecoder decoder_;
   unsigned windowsCodePage_ = 0;  // Windows: the code page the system decodes in; 0: Qt's decoder
