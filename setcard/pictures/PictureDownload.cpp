@@ -3,23 +3,9 @@
 
 #include "PictureDownload.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
-
-#ifdef Q_OS_UNIX
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "ColumnBitmap.h"
 
@@ -80,14 +66,6 @@ std::array<uint8_t, kPictureHeaderSize> pictureHeader() {
   return {0x01, 0x01, 0x18, 0x00, 0xC0, 0x00, 0x0C, 0x00, 0x18, 0x00, 0xC0, 0x00};
 }
 
-QString defaultTestFolder() {
-#ifdef _WIN32
-  return QStringLiteral("C:\\RD6400.log\\新建文件夹");
-#else
-  return QDir::homePath() + QStringLiteral("/RD6400.log/新建文件夹");
-#endif
-}
-
 QString pictureSizeProblem(const QSize& size) {
   const qint64 width = size.width();
   const qint64 height = size.height();
@@ -127,63 +105,13 @@ QString readTestPicture(QIODevice& device, QImage* picture) {
   return {};
 }
 
-namespace {
-
-#ifndef _WIN32
-QString loadNativePicture(const QByteArray& path, QImage* picture) {
-  QFile file;
-  // Opened without waiting, so that a FIFO or a device never holds the
-  // download; what was opened is then looked at, not what the name meant a
-  // moment before.
-  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return QStringLiteral("Not a regular file.");
-  }
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return file.errorString();
-  }
-  return readTestPicture(file, picture);
-}
-#else
-QString loadNativePicture(const QString& path, QImage* picture) {
-  QFile file(path);
-  if (!QFileInfo(path).isFile()) return QStringLiteral("Not a regular file.");
-  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
-  return readTestPicture(file, picture);
-}
-#endif
-
-}  // namespace
-
-QString loadTestPicture(const QString& path, QImage* picture) {
-#ifndef _WIN32
-  return loadNativePicture(QFile::encodeName(path), picture);
-#else
-  return loadNativePicture(path, picture);
-#endif
-}
+QString loadTestPicture(const QString& path, QImage* picture) { return loadTestPictureAt(systemPath(path), picture); }
 
 TestFolder TestFolder::fromText(const QString& folder) {
   TestFolder f;
-#ifndef _WIN32
-  f.path_ = QFile::encodeName(folder);
-#else
-  f.path_ = folder;
-#endif
+  f.path_ = systemPath(folder);
   return f;
 }
-
-#ifndef _WIN32
-TestFolder TestFolder::fromBytes(const QByteArray& folder) {
-  TestFolder f;
-  f.path_ = folder;
-  return f;
-}
-#endif
 
 QString nameForMessages(const QByteArray& name) {
   QString out;
@@ -222,48 +150,7 @@ QString nameForMessages(const QByteArray& name) {
   return out;
 }
 
-bool testFolderReadable(const TestFolder& folder) {
-#ifndef _WIN32
-  struct stat info {};
-  return ::stat(folder.bytes().constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         ::access(folder.bytes().constData(), R_OK | X_OK) == 0;
-#else
-  const QFileInfo info(folder.text());
-  return info.isDir() && info.isReadable() && info.isExecutable();
-#endif
-}
-
 bool testFolderReadable(const QString& folder) { return testFolderReadable(TestFolder::fromText(folder)); }
-
-TestPictureList listTestPictures(const TestFolder& folder) {
-  TestPictureList list;
-  if (!testFolderReadable(folder)) return list;
-#ifndef _WIN32
-  // Read by the names' bytes: a name that is not UTF-8 is found and opened as it stands.
-  DIR* dir = ::opendir(folder.bytes().constData());
-  if (!dir) return list;
-  list.readable = true;
-  QByteArray prefix = folder.bytes();
-  if (!prefix.endsWith('/')) prefix += '/';
-  // Entries of every kind, in the directory's own order; "*.bmp" matches without regard to case.
-  while (const dirent* entry = ::readdir(dir)) {
-    const QByteArray name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    if (name.size() < 4 || ::strcasecmp(name.constData() + name.size() - 4, ".bmp") != 0) continue;
-    list.entries.push_back({nameForMessages(name), prefix + name});
-  }
-  ::closedir(dir);
-#else
-  list.readable = true;
-  QDirIterator search(folder.text(), {QStringLiteral("*.bmp")},
-                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (search.hasNext()) {
-    const QString path = search.next();
-    list.entries.push_back({search.fileName(), path});
-  }
-#endif
-  return list;
-}
 
 int countTestPictures(const QString& folder) {
   return static_cast<int>(listTestPictures(TestFolder::fromText(folder)).entries.size());
@@ -289,7 +176,7 @@ DownloadResult downloadTestPictures(const libaccess::EntryTable& px, const TestP
   int32_t number = kFirstPictureNumber;
   for (const TestPictureEntry& entry : list.entries) {
     QImage loaded;
-    const QString problem = loadNativePicture(entry.path, &loaded);
+    const QString problem = loadTestPictureAt(entry.path, &loaded);
     if (!problem.isEmpty()) throw std::runtime_error(QStringLiteral("%1: %2").arg(entry.name, problem).toStdString());
     const QImage& picture = observer.loaded(loaded);
 

@@ -59,9 +59,21 @@ QString loadTestPicture(const QString& path, QImage* picture);
 // unknown, or when the header is one the reader itself must judge.
 QString truncatedBitmapProblem(QIODevice& device);
 
-// A folder named as the system names it: on Windows its UTF-16 text, elsewhere
-// its bytes, which need not be UTF-8 (a folder "caf\xe9" made under a Latin-1
+// A path as the system names it: on Windows its UTF-16 text, elsewhere its
+// bytes, which need not be UTF-8 (a folder "caf\xe9" made under a Latin-1
 // locale is found as it stands).
+#ifdef _WIN32
+using SystemPath = QString;
+#else
+using SystemPath = QByteArray;
+#endif
+// A text's path: itself on Windows, its bytes in the file name encoding elsewhere.
+SystemPath systemPath(const QString& text);
+// loadTestPicture of an entry named as the system names it
+// (PictureDownload_posix.cpp, PictureDownload_windows.cpp).
+QString loadTestPictureAt(const SystemPath& path, QImage* picture);
+
+// A folder named as the system names it.
 class TestFolder {
  public:
   static TestFolder fromText(const QString& folder);
@@ -73,11 +85,7 @@ class TestFolder {
 #endif
 
  private:
-#ifndef _WIN32
-  QByteArray path_;
-#else
-  QString path_;
-#endif
+  SystemPath path_;
 };
 
 // A name as messages show it: its UTF-8 text, each byte that is not part of
@@ -86,12 +94,8 @@ QString nameForMessages(const QByteArray& name);
 
 // One entry of the test folder that matches "*.bmp".
 struct TestPictureEntry {
-  QString name;  // for messages (nameForMessages on POSIX)
-#ifndef _WIN32
-  QByteArray path;  // the folder's bytes, "/", the name's bytes
-#else
-  QString path;
-#endif
+  QString name;     // for messages (nameForMessages on POSIX)
+  SystemPath path;  // POSIX: the folder's bytes, "/", the name's bytes
 };
 
 // The entries a download sends, taken once, at its start, in the directory's
