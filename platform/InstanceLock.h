@@ -45,7 +45,8 @@ class InstanceLock {
   static QString defaultFolder();
   // Takes the system's marker of a live holder, where the system has one (on
   // Windows a named mutex, kept in marker_): HeldElsewhere when another
-  // process has it; Acquired when it is taken or there is none.
+  // process has it, Unavailable when it cannot be made; Acquired when it is
+  // taken or there is none.
   Outcome takeMarker();
   void releaseMarker();
 

@@ -15,7 +15,7 @@ namespace platform::testing {
 
 // True when a case written for `locale` ("zh_CN.UTF-8") can run here.
 inline bool startedInLocale(const QByteArray& locale) {
-#ifdef Q_OS_WIN
+#ifdef _WIN32
   static const QByteArray started = qgetenv("LC_ALL");
   return started.isEmpty() ? locale == "en_US.UTF-8" : started == locale;
 #else
