@@ -47,9 +47,13 @@ for row in $faults; do
   fault_rows="${fault_rows:+$fault_rows,}$row"
 done
 ws_begin "$tmp"
+# Only the pty run makes links in the shared prefix, so only it removes them: the
+# rfc2217 run, ending while a pty run uses them, would take that run's COMn away.
 cleanup() {
   ws_end
-  for n in $coms; do rm -f "$prefix/dosdevices/com$n"; done
+  if [ "$transport" = pty ]; then
+    for n in $coms; do rm -f "$prefix/dosdevices/com$n"; done
+  fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
