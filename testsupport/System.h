@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // What differs by system inside the module: one body per system, in
-// posix/SystemPosix.cpp and windows/SystemWindows.cpp (CMake picks one). The
+// System_posix.cpp and System_windows.cpp (CMake picks one). The
 // functions and constants of the public headers with a system body
 // (executableFolder, freeUdpPort, kPathListSeparator) are defined there too.
 #pragma once
