@@ -250,14 +250,15 @@ TEST_F(LibraryOverComPortLines, EachUsersLibraryReachesOnlyThatUsersSimulator) {
       std::vector<std::string>{"--transport", "rfc2217", "--ports", theirs, "--card", "COM1:address=5,baud=38400"});
   ASSERT_TRUE(mySim->start()) << mySim->diagnostics();
   ASSERT_TRUE(theirSim->start()) << theirSim->diagnostics();
-  unsetenv("PANELCORE_PORTS");
+  // The map in each user's runtime folder, not a ports folder, says where COM1 is.
+  const testsupport::ScopedEnv noPortsFolder("PANELCORE_PORTS", nullptr);
   struct Case {
     const Sandbox* user;
     int32_t address;
     bool answers;
   };
   for (const Case c : {Case{&box, 3, true}, Case{&box, 5, false}, Case{&other, 5, true}, Case{&other, 3, false}}) {
-    setenv("XDG_RUNTIME_DIR", c.user->runtimeDir().c_str(), 1);
+    const testsupport::ScopedEnv user("XDG_RUNTIME_DIR", c.user->runtimeDir().c_str());
     ASSERT_EQ(PX_ComInitial(8, 1, 38400, 1, 0, c.address), kOpened) << mySim->diagnostics() << theirSim->diagnostics();
     EXPECT_EQ(readsClock(8), c.answers) << (c.user == &box ? "mine" : "theirs") << ", address " << c.address;
     PX_Close(8);

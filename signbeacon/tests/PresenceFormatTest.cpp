@@ -10,6 +10,7 @@
 #include "signbeacon/core/PresenceRecord.h"
 #include "signbeacon/core/ServerTableAccess.h"
 #include "signbeacon/testing/FakeServerTable.h"
+#include "testsupport/Environment.h"
 
 using namespace signbeacon;
 namespace field = libaccess::tablerecord;  // the record's fields
@@ -248,18 +249,14 @@ class PresenceFormatTest : public QObject {
   }
 
   void systemCodePageFollowsTheLocale() {
-    const QByteArray before = qgetenv("LC_ALL");
     for (const auto& [locale, codePage] :
          {std::pair{"ja_JP.UTF-8", "windows-932"}, std::pair{"ru_RU.UTF-8", "windows-1251"},
           std::pair{"en_US.UTF-8", "windows-1252"}}) {
       if (!platform::testing::startedInLocale(locale)) continue;
-      qputenv("LC_ALL", locale);
+      // LC_ALL as it was again after each row, however the row ends.
+      const testsupport::ScopedEnv inLocale("LC_ALL", locale);
       QCOMPARE(QString::fromLatin1(systemNameCodePage()), QString::fromLatin1(codePage));
     }
-    if (before.isEmpty())
-      qunsetenv("LC_ALL");
-    else
-      qputenv("LC_ALL", before);
   }
 
   void codePageByLanguage_data() {
