@@ -115,10 +115,10 @@ include(CPack)
 
 # The installer under Wine, silently, in a Wine prefix of the test's own. It
 # makes the installer itself with this build's CPack configuration.
-if(KT_WITH_QT AND TARGET Panelcore)
+if(KT_WITH_QT)
   add_test(NAME installer_installs_starts_and_uninstalls_under_wine
     COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/installer-wine ${CMAKE_BINARY_DIR})
   set_tests_properties(installer_installs_starts_and_uninstalls_under_wine PROPERTIES
-    LABELS "package;e2e" TIMEOUT 600 RUN_SERIAL OFF)
+    LABELS "package;e2e" TIMEOUT 600 RUN_SERIAL OFF SKIP_RETURN_CODE 77)
   kt_uses_wine_prefix(installer_installs_starts_and_uninstalls_under_wine)
 endif()
