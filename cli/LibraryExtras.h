@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The stand-in library's own exports (PX_EXTRA_ENTRY_NAMES, docs/protocol.md),
+// The stand-in library's own exports (PX_EXTRA_ENTRIES, docs/protocol.md),
 // looked up by name in a bound library: the maker's library has none of them,
 // so each is optional and its absence only means less is said.
 #pragma once

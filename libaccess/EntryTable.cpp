@@ -14,8 +14,8 @@ static_assert(sizeof(PX_ComInitial_t) == sizeof(void*), "function pointers must 
 namespace {
 
 const NameEntry kAllEntries[] = {
-#define KT_ENTRY_OF(name) LIBACCESS_ENTRY(name),
-    PX_BOUND_ENTRY_NAMES(KT_ENTRY_OF)
+#define KT_ENTRY_OF(name, parameters) LIBACCESS_ENTRY(name),
+    PX_BOUND_ENTRIES(KT_ENTRY_OF)
 #undef KT_ENTRY_OF
 };
 

@@ -6,9 +6,9 @@
 // tables (setcard/core/ControllerNames.h, timecast/core/ControllerNames.h); the binder
 // resolves whatever tables it is handed.
 //
-// Slots of the operations that are called carry their function types; the rest
-// are plain addresses, since nothing calls them. Every slot is pointer-sized, so
-// the binder fills slots by their offset in the table.
+// Each slot has the function type of its operation (ControllerApi.h); every
+// slot is pointer-sized, so the binder fills slots by their offset in the
+// table.
 #pragma once
 
 #include <cstddef>
@@ -20,44 +20,9 @@
 namespace libaccess {
 
 struct EntryTable {
-  PX_ComInitial_t PX_ComInitial = nullptr;
-  PX_NetInitial_t PX_NetInitial = nullptr;
-  PX_Close_t PX_Close = nullptr;
-  void* PX_Reset = nullptr;
-  PX_SetLEDNum_t PX_SetLEDNum = nullptr;
-  void* PX_SetRemoteIP = nullptr;
-  void* PX_ControlPlay = nullptr;
-  void* PX_SetBright = nullptr;
-  void* PX_SetPowerMode = nullptr;
-  void* PX_SetAutoPower = nullptr;
-  void* PX_SendBrightTable = nullptr;
-  void* PX_SetDispParams = nullptr;
-  PX_SetClock_t PX_SetClock = nullptr;
-  PX_GetClock_t PX_GetClock = nullptr;
-  void* PX_GetRunTimeInfo = nullptr;
-  void* PX_ChangeGroup = nullptr;
-  void* PX_SendProgList = nullptr;
-  PX_SendPicture_t PX_SendPicture = nullptr;
-  void* PX_SendQRGFPic = nullptr;
-  void* PX_GetQRGFPic = nullptr;
-  void* PX_SendRTView = nullptr;
-  void* PX_GetRTViewPkt = nullptr;
-  void* PX_SendFontInfo = nullptr;
-  void* PX_SendFontLibPkt = nullptr;
-  void* PX_ShowString = nullptr;
-  void* PX_TxtToQRGFFile = nullptr;
-  void* PX_ShowQRGFPic = nullptr;
-  void* PX_InitForPackage = nullptr;
-  void* PX_GetPackage = nullptr;
-  void* PX_CheckAnswer = nullptr;
-  void* PX_Send2Buff = nullptr;
-  void* PX_UpdateProg = nullptr;
-  PX_SendSysConfig_t PX_SendSysConfig = nullptr;
-  PX_GetSysConfig_t PX_GetSysConfig = nullptr;
-  void* PX_SendLEDRoute = nullptr;
-  void* PX_GetLEDRoute = nullptr;
-  void* PX_SetNetConfig = nullptr;
-  void* PX_GetData100 = nullptr;
+#define LIBACCESS_SLOT(name, parameters) name##_t name = nullptr;
+  PX_BOUND_ENTRIES(LIBACCESS_SLOT)
+#undef LIBACCESS_SLOT
 };
 
 // One name of a name table and the slot that receives its address.

@@ -3,17 +3,17 @@
 //
 // The four server-table operations of the controller library, linked at load
 // time: the system loader binds them before any code of the program runs, and
-// a library that lacks one of them stops the process at start.
+// a library that lacks one of them stops the process at start. They are
+// declared from the interface's list (libaccess/ControllerApi.h).
 #pragma once
 
 #include "libaccess/ControllerApi.h"
 #include "signbeacon/core/ServerTableAccess.h"
 
 extern "C" {
-int32_t PXAPI PX_ServerTableInitial(int32_t udpPort, int32_t lifeMinutes);
-int32_t PXAPI PX_ServerTableFindFirst(uint8_t* record, int32_t reserved);
-int32_t PXAPI PX_ServerTableFindNext(uint8_t* record, int32_t reserved);
-int32_t PXAPI PX_ServerTableClose(void);
+#define SIGNBEACON_LINKED(name, parameters) int32_t PXAPI name parameters;
+PX_SERVER_TABLE_ENTRIES(SIGNBEACON_LINKED)
+#undef SIGNBEACON_LINKED
 }
 
 namespace signbeacon {

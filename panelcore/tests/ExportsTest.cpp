@@ -60,10 +60,10 @@ std::set<std::string> definedDynamicSymbols(const std::string& file) {
 
 TEST(LibraryExports, AreExactlyTheFortyTwoControllerNamesAndOurOwnExtras) {
   std::set<std::string> expected;
-#define KT_NAME(name) expected.insert(#name);
-  PX_ALL_ENTRY_NAMES(KT_NAME)
+#define KT_NAME(name, parameters) expected.insert(#name);
+  PX_ALL_ENTRIES(KT_NAME)
   ASSERT_EQ(expected.size(), 42u);
-  PX_EXTRA_ENTRY_NAMES(KT_NAME)
+  PX_EXTRA_ENTRIES(KT_NAME)
 #undef KT_NAME
   const std::set<std::string> exported = definedDynamicSymbols(testsupport::executableFolder() + "/libPanelcore.so");
   EXPECT_EQ(exported, expected);
@@ -118,8 +118,8 @@ TEST(LibraryExports, UnsupportedOperationsFailAndTouchNothing) {
   };
   // The table covers every name that is neither called by the programs nor one of the server-table four.
   std::set<std::string> uncalled;
-#define KT_NAME(name) uncalled.insert(#name);
-  PX_ALL_ENTRY_NAMES(KT_NAME)
+#define KT_NAME(name, parameters) uncalled.insert(#name);
+  PX_ALL_ENTRIES(KT_NAME)
 #undef KT_NAME
   for (const char* called : {"PX_ComInitial", "PX_NetInitial", "PX_Close", "PX_SetLEDNum", "PX_SetClock", "PX_GetClock",
                              "PX_SendPicture", "PX_SendSysConfig", "PX_GetSysConfig", "PX_ServerTableInitial",

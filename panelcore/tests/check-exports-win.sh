@@ -5,9 +5,9 @@
 # Checks a Windows build of the controller library with objdump:
 #   check-exports-win.sh OBJDUMP Panelcore.dll libaccess/ControllerApi.h [--maker-only]
 # - the file is a 32-bit PE DLL (pei-i386);
-# - its export table holds exactly the names of PX_ALL_ENTRY_NAMES and of
-#   PX_EXTRA_ENTRY_NAMES (with --maker-only, of a library that stands in for
-#   the maker's: the names of PX_ALL_ENTRY_NAMES alone), each
+# - its export table holds exactly the names of PX_ALL_ENTRIES and of
+#   PX_EXTRA_ENTRIES (with --maker-only, of a library that stands in for
+#   the maker's: the names of PX_ALL_ENTRIES alone), each
 #   undecorated (no "@n" of __stdcall, no leading underscore);
 # - it imports only DLLs that every Windows has (no C++ runtime beside it).
 set -eu
@@ -31,16 +31,31 @@ trap 'rm -rf "$tmp"' EXIT
 # The name pointer table: lines "\t[   n] NAME" after its heading, up to a blank line.
 sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$tmp/private" | sed -n 's/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' |
   sort >"$tmp/exported"
-sed -n 's/^ *X(\(PX_[A-Za-z0-9_]*\)).*/\1/p' "$api" >"$tmp/maker"
+# The names of one list of the header (#define LIST(X) and its continued
+# lines), in order.
+names_of() {
+  awk -v list="$1" '
+    index($0, "#define " list "(X)") == 1 { inside = 1 }
+    inside {
+      line = $0
+      while (match(line, /X\(PX_[A-Za-z0-9_]+,/)) {
+        print substr(line, RSTART + 2, RLENGTH - 3)
+        line = substr(line, RSTART + RLENGTH)
+      }
+      if ($0 !~ /\\[ \t]*$/) inside = 0
+    }' "$api"
+}
+{ names_of PX_BOUND_ENTRIES; names_of PX_SERVER_TABLE_ENTRIES; } >"$tmp/maker"
 [ "$(wc -l <"$tmp/maker")" -eq 42 ] || fail "expected 42 names in $api, found $(wc -l <"$tmp/maker")"
 if [ "$maker_only" = --maker-only ]; then
   sort "$tmp/maker" >"$tmp/expected"
 else
-  sed -n 's/^#define PX_EXTRA_ENTRY_NAMES(X) *//p' "$api" | grep -o 'X(PX_[A-Za-z0-9_]*)' | sed 's/^X(\(.*\))$/\1/' |
-    cat "$tmp/maker" - | sort >"$tmp/expected"
+  names_of PX_EXTRA_ENTRIES >"$tmp/extra"
+  [ "$(wc -l <"$tmp/extra")" -eq 2 ] || fail "expected 2 names of our own in $api, found $(wc -l <"$tmp/extra")"
+  sort "$tmp/maker" "$tmp/extra" >"$tmp/expected"
 fi
 if ! diff -u "$tmp/expected" "$tmp/exported" >"$tmp/diff"; then
-  fail "export names differ from PX_ALL_ENTRY_NAMES and PX_EXTRA_ENTRY_NAMES (- missing, + extra):"
+  fail "export names differ from PX_ALL_ENTRIES and PX_EXTRA_ENTRIES (- missing, + extra):"
   sed -n '3,$p' "$tmp/diff"
 fi
 if grep -q '[@]' "$tmp/exported"; then fail "decorated exports: $(grep '[@]' "$tmp/exported" | tr '\n' ' ')"; fi
