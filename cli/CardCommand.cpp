@@ -85,7 +85,7 @@ int connectAsSetcard(const char* command, libaccess::LibraryBinder& binder, cons
     case setcard::ConnectOutcome::Connected:
       return kSuccess;
     case setcard::ConnectOutcome::PortNotOpened: {
-      const std::string reason = comInitialError(binder.handle(), setcard::kSlot);
+      const std::string reason = comInitialError(binder.entries(), setcard::kSlot);
       return fail(command,
                   "COM" + std::to_string(options.link.port) + " could not be opened at " +
                       bauds(options.link.baudRate) + (reason.empty() ? "" : ": " + reason),
@@ -129,7 +129,7 @@ bool answersAt(const libaccess::LibraryBinder& binder, const LinkOptions& link, 
 int runCard(const CardOptions& options) {
   LinkOptions link = options.link;
   link.link.port = *portNumberFromText(link.port, libaccess::kPortCount);
-  libaccess::LibraryBinder binder(setcard::controllerNames());
+  libaccess::LibraryBinder binder(withLibraryExtras(setcard::controllerNames()));
   setcard::ClockRecord clock{};
   if (const int status = connectAsSetcard("card", binder, link, &clock)) return status;
   printLine("connected: " + linkText(link) + "; card clock " + clockText(clock));

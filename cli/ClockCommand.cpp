@@ -66,7 +66,7 @@ int syncOnce(const libaccess::LibraryBinder& binder, const ClockOptions& options
       case PathResult::SendFailed:
         return fail("clock", "the clock could not be sent on " + where, kFailure);
       default: {
-        const std::string reason = comInitialError(binder.handle(), timecast::kConnectionSlot);
+        const std::string reason = comInitialError(binder.entries(), timecast::kConnectionSlot);
         return fail("clock",
                     "COM" + std::to_string(port) + " could not be opened at " + std::to_string(options.baud) +
                         " bit/s" + (reason.empty() ? "" : ": " + reason) + "; nothing sent",
@@ -127,7 +127,7 @@ CLI::App* addClockCommand(CLI::App& app, ClockOptions& options) {
 }
 
 int runClock(const ClockOptions& options) {
-  libaccess::LibraryBinder binder(timecast::controllerNames());
+  libaccess::LibraryBinder binder(withLibraryExtras(timecast::controllerNames()));
   if (!binder.BindControllerLibrary())
     return fail("clock",
                 std::string("the controller library ") + libaccess::controllerLibraryFileName() +

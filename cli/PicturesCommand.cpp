@@ -10,6 +10,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Kt5200.h"
+#include "cli/LibraryExtras.h"
 #include "cli/Output.h"
 #include "cli/Progress.h"
 #include "cli/StopRequest.h"
@@ -89,7 +90,7 @@ int runPictures(const PicturesOptions& options) {
   const int found = static_cast<int>(list.entries.size());
   const int total = std::min(found, setcard::kMaxPicturesPerDownload);
 
-  libaccess::LibraryBinder binder(setcard::controllerNames());
+  libaccess::LibraryBinder binder(withLibraryExtras(setcard::controllerNames()));
   if (const int status = connectAsSetcard("pictures", binder, link, nullptr)) return status;
   const libaccess::EntryTable& px = binder.entries();
 

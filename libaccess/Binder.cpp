@@ -52,11 +52,11 @@ bool LibraryBinder::LoadControllerLibrary() {
 
 bool LibraryBinder::BindControllerLibrary() {
   if (!LoadControllerLibrary()) return false;
-  if (tables_.extension.count == 0) return true;
-  if (!resolveTable(tables_.extension)) {
+  if (tables_.extension.count > 0 && !resolveTable(tables_.extension)) {
     unbind();
     return false;
   }
+  resolveTable(tables_.optional);  // whatever it finds; a missing name stays empty
   return true;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// Run-time binding of the controller library for Setcard and Timecast.
+// Run-time binding of the controller library for Setcard, Timecast and kt5200.
 #pragma once
 
 #include <string>
@@ -35,7 +35,8 @@ class LibraryBinder final : public ControllerAccess {
   // the handle.
   bool LoadControllerLibrary();
   // The first stage, then the extension table (if there is one), all or
-  // nothing; a failure here also releases the first stage.
+  // nothing; a failure here also releases the first stage. Then the optional
+  // names, each left empty when the library lacks it.
   bool BindControllerLibrary() override;
 
   const EntryTable& entries() const override { return table_; }

@@ -13,17 +13,28 @@ static_assert(sizeof(PX_ComInitial_t) == sizeof(void*), "function pointers must 
 
 namespace {
 
-const NameEntry kAllEntries[] = {
 #define KT_ENTRY_OF(name, parameters) LIBACCESS_ENTRY(name),
-    PX_BOUND_ENTRIES(KT_ENTRY_OF)
+const NameEntry kBoundEntries[] = {PX_BOUND_ENTRIES(KT_ENTRY_OF)};
+const NameEntry kServerTableEntries[] = {PX_SERVER_TABLE_ENTRIES(KT_ENTRY_OF)};
+const NameEntry kExtraEntries[] = {PX_EXTRA_ENTRIES(KT_ENTRY_OF)};
 #undef KT_ENTRY_OF
-};
+
+template <std::size_t N>
+constexpr std::size_t countOf(const NameEntry (&)[N]) {
+  return N;
+}
 
 }  // namespace
 
-static_assert(sizeof kAllEntries / sizeof kAllEntries[0] == sizeof(EntryTable) / sizeof(void*), "one name per slot");
+static_assert(countOf(kBoundEntries) + countOf(kServerTableEntries) + countOf(kExtraEntries) ==
+                  sizeof(EntryTable) / sizeof(void*),
+              "one name per slot");
 
-NameTable allEntryNames() { return NameTable::of(kAllEntries); }
+NameTable boundEntryNames() { return NameTable::of(kBoundEntries); }
+
+NameTable extraEntryNames() { return NameTable::of(kExtraEntries); }
+
+NameTables serverTableNames() { return {NameTable::of(kServerTableEntries), {}, NameTable::of(kExtraEntries)}; }
 
 void* slotAddress(const EntryTable& table, const NameEntry& entry) {
   void* address = nullptr;

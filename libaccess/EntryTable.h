@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The entry table: one slot per export name that Setcard or Timecast resolves,
-// and the name tables that say which slots a bind fills. Each program owns its
-// tables (setcard/core/ControllerNames.h, timecast/core/ControllerNames.h); the binder
-// resolves whatever tables it is handed.
+// The entry table: one slot per export name of the controller library (the
+// 38 that Setcard and Timecast resolve, the four of the server table, and the
+// two of our own stand-in library), and the name tables that say which slots a
+// bind fills. Each program owns its tables (setcard/core/ControllerNames.h,
+// timecast/core/ControllerNames.h; serverTableNames() below for kt5200's
+// server table); the binder resolves whatever tables it is handed.
 //
 // Each slot has the function type of its operation (ControllerApi.h); every
 // slot is pointer-sized, so the binder fills slots by their offset in the
@@ -22,6 +24,8 @@ namespace libaccess {
 struct EntryTable {
 #define LIBACCESS_SLOT(name, parameters) name##_t name = nullptr;
   PX_BOUND_ENTRIES(LIBACCESS_SLOT)
+  PX_SERVER_TABLE_ENTRIES(LIBACCESS_SLOT)
+  PX_EXTRA_ENTRIES(LIBACCESS_SLOT)
 #undef LIBACCESS_SLOT
 };
 
@@ -46,14 +50,24 @@ struct NameTable {
 };
 
 // What a program binds: a base table resolved first, then an optional
-// extension table (count 0: none), each all or nothing.
+// extension table (count 0: none), each all or nothing; then, once both are
+// bound, the optional names (count 0: none), each on its own: a name the
+// library lacks leaves its slot empty.
 struct NameTables {
   NameTable base;
   NameTable extension;
+  NameTable optional;
 };
 
-// Every slot of the entry table, in table order.
-NameTable allEntryNames();
+// The slots of the 38 operations that Setcard and Timecast resolve, in table order.
+NameTable boundEntryNames();
+// The slots of our own stand-in library's exports (PX_EXTRA_ENTRIES), which the
+// maker's library does not have.
+NameTable extraEntryNames();
+
+// What kt5200 binds to read the server table: the four server-table
+// operations, all or nothing, and our own exports where the library has them.
+NameTables serverTableNames();
 
 // The entry to call. One that is not bound (the bind failed, or has not run)
 // is an error of the caller, thrown as std::runtime_error ("Controller library

@@ -55,7 +55,7 @@ RecordingEntries::RecordingEntries() {
   defaults_ = {{"PX_ComInitial", 0},   {"PX_NetInitial", 0},    {"PX_Close", 0},
                {"PX_GetClock", 1},     {"PX_SetClock", 1},      {"PX_SetLEDNum", 1},
                {"PX_GetSysConfig", 1}, {"PX_SendSysConfig", 1}, {"PX_SendPicture", 1}};
-  const NameTable all = allEntryNames();
+  const NameTable all = boundEntryNames();
   for (std::size_t i = 0; i < all.count; ++i)
     setSlotAddress(table_, all.entries[i], reinterpret_cast<void*>(&uncalled));
   table_.PX_ComInitial = &comInitial;

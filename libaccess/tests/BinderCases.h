@@ -17,31 +17,47 @@
 
 namespace libaccess_test {
 
-// The two programs that bind at run time, each with the name tables it owns.
-enum class Program { Setcard, Timecast };
+// The programs that bind at run time, each with the name tables it owns
+// (kt5200's server table with our own exports as optional names).
+enum class Program { Setcard, Timecast, ServerTable };
 inline libaccess::NameTables namesOf(Program program) {
-  return program == Program::Setcard ? setcard::controllerNames() : timecast::controllerNames();
+  switch (program) {
+    case Program::Setcard:
+      return setcard::controllerNames();
+    case Program::Timecast:
+      return timecast::controllerNames();
+    default:
+      return libaccess::serverTableNames();
+  }
 }
+inline const char* nameOf(Program program) {
+  return program == Program::Setcard ? "Setcard" : program == Program::Timecast ? "Timecast" : "ServerTable";
+}
+inline const Program kPrograms[] = {Program::Setcard, Program::Timecast, Program::ServerTable};
 
 struct BindCase {
   const char* variant;  // folder under fixtures/, built from fixture_library.c
   bool setcardBinds;
   bool timecastBinds;
+  bool serverTableBinds;
+  bool binds(Program program) const {
+    return program == Program::Setcard ? setcardBinds : program == Program::Timecast ? timecastBinds : serverTableBinds;
+  }
 };
 
 inline void PrintTo(const BindCase& c, std::ostream* os) { *os << c.variant; }
 
 inline const BindCase kBindCases[] = {
-    {"all", true, true},
-    {"no-getdata100", false, true},  // an extension name: Setcard's second stage refuses it
-    {"no-setautopower", true, false},
-    {"no-sendpicture", false, true},
-    {"no-servertablefindnext", true, true},  // neither program resolves the server table
-    {"lower-case", false, false},
-    {"decorated", false, false},
-    {"server-table-only", false, false},
+    {"all", true, true, true},
+    {"no-getdata100", false, true, true},  // an extension name: Setcard's second stage refuses it
+    {"no-setautopower", true, false, true},
+    {"no-sendpicture", false, true, true},
+    {"no-servertablefindnext", true, true, false},  // neither window program resolves the server table
+    {"lower-case", false, false, false},
+    {"decorated", false, false, false},
+    {"server-table-only", false, false, true},
 #ifdef _WIN32
-    {"stdcall-decorated", false, false},  // "PX_ComInitial@0": no .def file
+    {"stdcall-decorated", false, false, false},  // "PX_ComInitial@0": no .def file
 #endif
 };
 
@@ -79,8 +95,17 @@ inline std::string checkBind(const FixtureAccess& fx, Program program, const std
   if (bound != expected) f << " bind returned " << bound;
   if (bound) {
     if (!binder.handle()) f << " bound with a null handle";
-    if (reinterpret_cast<void*>(binder.entries().PX_ComInitial) != fx.exported(binder.handle(), "PX_ComInitial"))
-      f << " PX_ComInitial slot is not the library's address";
+    const libaccess::NameTables names = namesOf(program);
+    const libaccess::NameEntry& first = names.base.entries[0];
+    if (libaccess::slotAddress(binder.entries(), first) != fx.exported(binder.handle(), first.name))
+      f << " " << first.name << " slot is not the library's address";
+    // An optional name takes the library's address, or stays empty where the
+    // library has none (as no fixture has our own exports).
+    for (std::size_t i = 0; i < names.optional.count; ++i) {
+      const libaccess::NameEntry& optional = names.optional.entries[i];
+      if (libaccess::slotAddress(binder.entries(), optional) != fx.exported(binder.handle(), optional.name))
+        f << " optional " << optional.name << " slot is not what the library has";
+    }
     if (!fx.isLoaded(fx.path(variant))) f << " bound library is not loaded";
   } else {
     if (binder.handle()) f << " refused bind left a handle";

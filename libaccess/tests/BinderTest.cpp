@@ -66,9 +66,9 @@ class BindOverFixtures : public ::testing::TestWithParam<BindCase> {};
 
 TEST_P(BindOverFixtures, BindsOnlyWhenEveryNameOfTheProgramsTablesIsExported) {
   const BindCase c = GetParam();
-  for (Program program : {Program::Setcard, Program::Timecast}) {
-    const bool expected = program == Program::Setcard ? c.setcardBinds : c.timecastBinds;
-    const char* who = program == Program::Setcard ? "Setcard" : "Timecast";
+  for (Program program : libaccess_test::kPrograms) {
+    const bool expected = c.binds(program);
+    const char* who = libaccess_test::nameOf(program);
     const std::string failures = inChild([&] {
       char logName[] = "/tmp/kt-unload-XXXXXX";
       const int fd = mkstemp(logName);
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, BindOverFixtures, ::testing::ValuesIn(libacce
 TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
   char dir[] = "/tmp/kt-empty-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  for (Program program : {Program::Setcard, Program::Timecast}) {
+  for (Program program : libaccess_test::kPrograms) {
     LibraryBinder binder(libaccess_test::namesOf(program), dir);
     EXPECT_FALSE(binder.BindControllerLibrary());
     EXPECT_EQ(binder.handle(), nullptr);

@@ -81,7 +81,11 @@ using testsupport::TempFolder;
 
 // ---- Child side ---------------------------------------------------------------
 
-Program programNamed(const std::string& name) { return name == "Setcard" ? Program::Setcard : Program::Timecast; }
+Program programNamed(const std::string& name) {
+  for (Program program : libaccess_test::kPrograms)
+    if (name == libaccess_test::nameOf(program)) return program;
+  return Program::Setcard;
+}
 
 // Binds one program over one fixture and checks what the bind left behind.
 std::string childBind(const std::vector<std::string>& args) {
@@ -205,8 +209,9 @@ TEST_P(BindOverFixtures, BindsOnlyWhenEveryNameOfTheProgramsTablesIsExported) {
   const BindCase c = GetParam();
   ASSERT_EQ(GetFileAttributesA(fixturePath(c.variant).c_str()) != INVALID_FILE_ATTRIBUTES, true)
       << "missing fixture " << fixturePath(c.variant);
-  for (const char* who : {"Setcard", "Timecast"}) {
-    const bool expected = std::strcmp(who, "Setcard") == 0 ? c.setcardBinds : c.timecastBinds;
+  for (Program program : libaccess_test::kPrograms) {
+    const char* who = libaccess_test::nameOf(program);
+    const bool expected = c.binds(program);
     const ChildRun run = runHere({"bind", who, c.variant, expected ? "binds" : "refuses"});
     EXPECT_EQ(run.problem, "") << who << " over " << c.variant;
     EXPECT_EQ(run.report, "") << who << " over " << c.variant;
@@ -218,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, BindOverFixtures, ::testing::ValuesIn(libacce
 
 TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
   TempFolder empty;
-  for (Program program : {Program::Setcard, Program::Timecast}) {
+  for (Program program : libaccess_test::kPrograms) {
     LibraryBinder binder(libaccess_test::namesOf(program), empty.path());
     EXPECT_FALSE(binder.BindControllerLibrary());
     EXPECT_EQ(binder.handle(), nullptr);

@@ -79,6 +79,19 @@ TEST(LibraryExports, BindForSetcardAndForTimecast) {
   }
 }
 
+TEST(LibraryExports, BindForTheServerTableWithOurOwnExportsAsOptionalNames) {
+  libaccess::LibraryBinder binder(libaccess::serverTableNames(), testsupport::executableFolder());
+  ASSERT_TRUE(binder.BindControllerLibrary());
+  const libaccess::EntryTable& px = binder.entries();
+  EXPECT_EQ(reinterpret_cast<void*>(px.PX_ServerTableInitial), reinterpret_cast<void*>(&PX_ServerTableInitial));
+  EXPECT_EQ(reinterpret_cast<void*>(px.PX_ServerTableClose), reinterpret_cast<void*>(&PX_ServerTableClose));
+  // This library has both of its own exports, so both optional names are bound.
+  EXPECT_EQ(reinterpret_cast<void*>(px.PX_ServerTableStats), reinterpret_cast<void*>(&PX_ServerTableStats));
+  EXPECT_EQ(reinterpret_cast<void*>(px.PX_ComInitialError), reinterpret_cast<void*>(&PX_ComInitialError));
+  // Nothing of the window programs' tables was asked for.
+  EXPECT_EQ(px.PX_ComInitial, nullptr);
+}
+
 struct UnsupportedCase {
   const char* name;
   std::function<int32_t(uint8_t* buffer, int32_t length)> call;

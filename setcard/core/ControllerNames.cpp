@@ -28,7 +28,7 @@ const libaccess::NameEntry kExtension[] = {
 }  // namespace
 
 libaccess::NameTables controllerNames() {
-  return {libaccess::NameTable::of(kBase), libaccess::NameTable::of(kExtension)};
+  return {libaccess::NameTable::of(kBase), libaccess::NameTable::of(kExtension), {}};
 }
 
 }  // namespace setcard

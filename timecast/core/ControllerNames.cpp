@@ -22,6 +22,6 @@ const libaccess::NameEntry kTable[] = {
 
 }  // namespace
 
-libaccess::NameTables controllerNames() { return {libaccess::NameTable::of(kTable), {}}; }
+libaccess::NameTables controllerNames() { return {libaccess::NameTable::of(kTable), {}, {}}; }
 
 }  // namespace timecast
