@@ -14,17 +14,17 @@ add_test(NAME release_notes_from_the_changelog
     -P ${CMAKE_SOURCE_DIR}/dist/tests/release-notes.cmake)
 set_tests_properties(release_notes_from_the_changelog PROPERTIES LABELS unit TIMEOUT 60)
 
+# Every program of the build: the windows only with Qt.
+set(kt_versioned kt5200 cardsim)
+if(KT_WITH_QT)
+  list(PREPEND kt_versioned Setcard Timecast SignBeacon)
+endif()
 set(kt_version_args)
-foreach(program Setcard Timecast SignBeacon kt5200 cardsim)
-  if(TARGET ${program})
-    list(APPEND kt_version_args --program $<TARGET_FILE:${program}>)
-  endif()
+foreach(program ${kt_versioned})
+  list(APPEND kt_version_args --program $<TARGET_FILE:${program}>)
 endforeach()
 if(WIN32)
-  if(TARGET Panelcore)
-    list(APPEND kt_version_args --resource $<TARGET_FILE:Panelcore>)
-  endif()
-  list(APPEND kt_version_args --wine ${KT_WINE_RUN} ${KT_WINEPREFIX})
+  list(APPEND kt_version_args --resource $<TARGET_FILE:Panelcore> --wine ${KT_WINE_RUN} ${KT_WINEPREFIX})
 endif()
 add_test(NAME versions_agree_everywhere
   COMMAND ${CMAKE_SOURCE_DIR}/dist/tests/versions-agree ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
