@@ -27,8 +27,8 @@ inline bool startedInLocale(const QByteArray& locale) {
 }  // namespace platform::testing
 
 // Skips the running case unless it can run in `locale` (see startedInLocale).
-#define KT_SKIP_UNLESS_STARTED_IN(locale)                                                    \
-  do {                                                                                       \
-    if (!platform::testing::startedInLocale(locale))                                         \
+#define KT_SKIP_UNLESS_STARTED_IN(locale)                                                   \
+  do {                                                                                      \
+    if (!platform::testing::startedInLocale(locale))                                        \
       QSKIP("the system locale is fixed at a Windows process's start: run in that locale"); \
   } while (false)
