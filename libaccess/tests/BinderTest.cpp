@@ -16,6 +16,7 @@
 
 #include "libaccess/Binder.h"
 #include "libaccess/tests/BinderCases.h"
+#include "testsupport/Environment.h"
 
 namespace {
 
@@ -86,15 +87,13 @@ INSTANTIATE_TEST_SUITE_P(Variants, BindOverFixtures, ::testing::ValuesIn(libacce
                          [](const auto& info) { return libaccess_test::caseName(info.param); });
 
 TEST(Binder, NoLibraryInTheFolderFailsWithAnEmptyTable) {
-  char dir[] = "/tmp/kt-empty-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const testsupport::TempFolder dir("kt-empty");
   for (Program program : libaccess_test::kPrograms) {
-    LibraryBinder binder(libaccess_test::namesOf(program), dir);
+    LibraryBinder binder(libaccess_test::namesOf(program), dir.path());
     EXPECT_FALSE(binder.BindControllerLibrary());
     EXPECT_EQ(binder.handle(), nullptr);
     EXPECT_TRUE(libaccess_test::tableIsEmpty(binder.entries()));
   }
-  rmdir(dir);
 }
 
 TEST(Binder, SetcardFirstStageAloneAcceptsALibraryWithoutAnExtensionName) {
@@ -124,22 +123,19 @@ TEST(Binder, NameTablesHaveTheirSizes) {
 TEST(Binder, LibraryOnlyInTheCurrentDirectoryIsNotLoaded) {
   const std::string failures = inChild([] {
     std::ostringstream f;
-    char dir[] = "/tmp/kt-cwd-XXXXXX";
-    if (!mkdtemp(dir)) return std::string(" mkdtemp failed");
+    const testsupport::TempFolder dir("kt-cwd");
     // A library under a name that exists nowhere but in the current directory.
-    const std::string planted = std::string(dir) + "/libPanelcorePlanted.so";
+    const std::string planted = dir.file("libPanelcorePlanted.so");
     std::ifstream src(fixturePath("all"), std::ios::binary);
     std::ofstream dst(planted, std::ios::binary);
     dst << src.rdbuf();
     dst.close();
-    if (chdir(dir) != 0) return std::string(" chdir failed");
+    const testsupport::ScopedWorkingFolder there(dir.path());
     unsetenv("LD_LIBRARY_PATH");
     void* h = libaccess::DynamicLibrary::loadByName("libPanelcorePlanted.so");
     if (h) f << " loaded the library from the current directory";
     if (libaccess::DynamicLibrary::loadFromFolder(".", "libPanelcorePlanted.so")) f << " accepted a relative folder";
     if (libaccess::DynamicLibrary::loadByName("./libPanelcorePlanted.so")) f << " accepted a relative path";
-    unlink(planted.c_str());
-    rmdir(dir);
     return f.str();
   });
   EXPECT_EQ(failures, "");
