@@ -133,23 +133,14 @@ int runExporter(const ExporterOptions& options) {
   }
 
   LibraryServerTable table;
-  if (!table.bind())
-    return fail("exporter",
-                std::string("the controller library ") + libaccess::controllerLibraryFileName() +
-                    " could not be bound (missing, or without the server-table operations)",
-                kFailure);
+  if (!table.bind()) return failedToBind("exporter");
 
   HttpFront http;
   if (!http.listen(address, port, error)) return fail("exporter", error + "; nothing started", kFailure);
 
   catchStopSignals();
-  if (table.initial(options.udpPort, options.lifeMinutes) == 0) {
-    table.close();
-    return fail("exporter",
-                "Initial socket fail: the server table could not start on UDP port " + std::to_string(options.udpPort) +
-                    " (in use?)",
-                kFailure);
-  }
+  if (table.initial(options.udpPort, options.lifeMinutes) == 0)
+    return failedToStart("exporter", table, options.udpPort);
 
   signbeacon::NameDecoder names(signbeacon::systemNameCodePage());
   uint8_t buffer[libaccess::kServerTableRecordSize] = {};

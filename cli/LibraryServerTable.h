@@ -61,4 +61,10 @@ class LibraryServerTable final : public signbeacon::ServerTableAccess {
   bool started_ = false;
 };
 
+// What a command says when its server table does not come up, the same in
+// every command: the library could not be bound; the table did not start on
+// udpPort (closed again). Each returns the command's exit status.
+int failedToBind(const char* command);
+int failedToStart(const char* command, LibraryServerTable& table, int32_t udpPort);
+
 }  // namespace kt5200

@@ -135,19 +135,9 @@ CLI::App* addMonitorCommand(CLI::App& app, MonitorOptions& options) {
 
 int runMonitor(const MonitorOptions& options) {
   LibraryServerTable table;
-  if (!table.bind())
-    return fail("monitor",
-                std::string("the controller library ") + libaccess::controllerLibraryFileName() +
-                    " could not be bound (missing, or without the server-table operations)",
-                kFailure);
+  if (!table.bind()) return failedToBind("monitor");
   catchStopSignals();
-  if (table.initial(options.udpPort, options.lifeMinutes) == 0) {
-    table.close();
-    return fail("monitor",
-                "Initial socket fail: the server table could not start on UDP port " + std::to_string(options.udpPort) +
-                    " (in use?)",
-                kFailure);
-  }
+  if (table.initial(options.udpPort, options.lifeMinutes) == 0) return failedToStart("monitor", table, options.udpPort);
 
   signbeacon::NameDecoder names(signbeacon::systemNameCodePage());
   std::optional<TableRound> last;
