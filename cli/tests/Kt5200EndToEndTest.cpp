@@ -1008,7 +1008,11 @@ TEST(Kt5200, NumbersAreDecimalWithLeadingZerosAndNothingElse) {
     EXPECT_TRUE(run.out.empty()) << describe(run);
     EXPECT_TRUE(oneReasonLine(run));
     EXPECT_TRUE(contains(run.err, c.says)) << run.err;
-    EXPECT_EQ(rig.sim.lineCount(), before) << rig.sim.diagnostics();
+    // Nothing reached the line: no frame for a card, no bytes discarded. (Any
+    // line at all would be too strict: cardsim may still be logging the end of
+    // the earlier commands' traffic when a refusal returns.)
+    EXPECT_EQ(rig.sim.countLines("card COM1 addr=", before), 0u) << rig.sim.diagnostics();
+    EXPECT_EQ(rig.sim.countLines(" discarded ", before), 0u) << rig.sim.diagnostics();
   }
 }
 
