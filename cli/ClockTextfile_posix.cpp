@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/ClockTextfile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include "cli/ClockTextfile.h"
 
 namespace kt5200 {
 

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/ExporterSocket.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include "cli/ExporterSocket.h"
 
 namespace kt5200::sockets {
 

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <io.h>
-
 #include "cli/Output.h"
+
+#include <io.h>
 
 namespace kt5200 {
 

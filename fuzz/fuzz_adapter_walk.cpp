@@ -5,10 +5,10 @@
 // number of addresses (none included), address texts that are not addresses.
 // The result is none or the broadcast of the first Ethernet adapter whose first
 // address and mask both convert to usable values.
-#include "timecast/core/BroadcastAddress.h"
-
 #include <cstdlib>
 #include <string>
+
+#include "timecast/core/BroadcastAddress.h"
 
 namespace {
 

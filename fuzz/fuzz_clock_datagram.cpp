@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The clock datagram decoder: accepted clocks are in range and round-trip.
-#include "panelcore/wire/Wire.h"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "panelcore/wire/Wire.h"
 
 using namespace panelcore::wire;
 

@@ -4,13 +4,12 @@
 // The stored-text conversion of the monitor's settings against an independent
 // reading: the low 16 bits of a decimal number are fixed by its last 16 digits
 // (10^16 is a multiple of 2^16), so those digits alone must give the same value.
-#include "signbeacon/TableSettings.h"
-
 #include <QString>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "signbeacon/TableSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Loading a library on POSIX: dlopen, dlsym, dlclose.
+#include "DynamicLibrary.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
-
-#include "DynamicLibrary.h"
 
 namespace libaccess {
 

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Loading a library on Windows: LoadLibraryExW, GetProcAddress, FreeLibrary.
+#include "DynamicLibrary.h"
+
 #include <windows.h>
 
 #include <cctype>
-
-#include "DynamicLibrary.h"
 
 namespace libaccess {
 

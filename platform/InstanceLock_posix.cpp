@@ -3,11 +3,11 @@
 //
 // The instance lock on POSIX: the lock file alone, in the runtime folder; the
 // system frees its lock when the holder dies.
+#include "InstanceLock.h"
+
 #include <unistd.h>
 
 #include <QStandardPaths>
-
-#include "InstanceLock.h"
 
 namespace platform {
 

@@ -3,14 +3,14 @@
 //
 // The instance lock on Windows: the lock file in the user's temporary folder,
 // and a named mutex that tells whether its holder lives.
+#include "InstanceLock.h"
+
 #include <windows.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QtGlobal>
 #include <string>
-
-#include "InstanceLock.h"
 
 namespace platform {
 

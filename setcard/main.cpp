@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Setcard: configures a KT5200 controller card over a serial port.
-#include "setcard/core/ControllerNames.h"
 #include "FormMain.h"
 #include "kt5200_version.h"
 #include "libaccess/Binder.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/core/VersionOption.h"
+#include "setcard/core/ControllerNames.h"
 
 int main(int argc, char** argv) {
   if (platform::versionRequested(argc, argv)) return platform::printVersion(KT5200_VERSION_TEXT("Setcard"));

@@ -9,11 +9,11 @@
 // button, and the tool window that owns it gets none either. Without a
 // notification area the window stands alone, with a task bar button of its
 // own, so that the program stays reachable.
+#include "signbeacon/MainDlg.h"
+
 #include <windows.h>
 
 #include <QGuiApplication>
-
-#include "signbeacon/MainDlg.h"
 
 namespace signbeacon {
 

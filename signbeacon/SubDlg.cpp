@@ -9,8 +9,8 @@
 #include <QShowEvent>
 
 #include "signbeacon/DialogResult.h"
-#include "signbeacon/core/ServerTableAccess.h"
 #include "signbeacon/WindowPlacement.h"
+#include "signbeacon/core/ServerTableAccess.h"
 
 namespace signbeacon {
 

@@ -3,6 +3,8 @@
 //
 // The settings store on POSIX: the user's file, refused in a folder of another
 // user and when it is a FIFO, a socket or a device.
+#include "signbeacon/TableSettings.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +12,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include "signbeacon/TableSettings.h"
 
 namespace signbeacon {
 

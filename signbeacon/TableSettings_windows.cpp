@@ -3,14 +3,14 @@
 //
 // The settings store on Windows: the current user's registry key, read value by
 // value as the registry holds it.
+#include "signbeacon/TableSettings.h"
+
 #include <windows.h>
 
 #include <QSettings>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "signbeacon/TableSettings.h"
 
 namespace signbeacon {
 

@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "testsupport/NetNamespace.h"
+
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -16,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-
-#include "testsupport/NetNamespace.h"
 
 namespace testsupport {
 

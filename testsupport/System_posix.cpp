@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The module's POSIX bodies.
+#include "testsupport/System.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,7 +18,6 @@
 
 #include "testsupport/Folders.h"
 #include "testsupport/Prerequisites.h"
-#include "testsupport/System.h"
 #include "testsupport/UdpPort.h"
 
 namespace testsupport {

@@ -8,6 +8,8 @@
 #include <windows.h>
 // clang-format on
 
+#include "testsupport/System.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -15,7 +17,6 @@
 
 #include "testsupport/Folders.h"
 #include "testsupport/Prerequisites.h"
-#include "testsupport/System.h"
 #include "testsupport/UdpPort.h"
 
 namespace testsupport {

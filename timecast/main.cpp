@@ -3,7 +3,6 @@
 //
 // Timecast: sets the clocks of KT5200 cards from the tray, over one serial port
 // and by UDP broadcast on the local subnet.
-#include "timecast/core/ControllerNames.h"
 #include "MainForm.h"
 #include "TickSource.h"
 #include "kt5200_version.h"
@@ -14,6 +13,7 @@
 #include "platform/Tray.h"
 #include "platform/core/AdapterList.h"
 #include "platform/core/VersionOption.h"
+#include "timecast/core/ControllerNames.h"
 
 int main(int argc, char** argv) {
   if (platform::versionRequested(argc, argv)) return platform::printVersion(KT5200_VERSION_TEXT("Timecast"));

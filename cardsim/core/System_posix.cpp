@@ -3,6 +3,8 @@
 //
 // The POSIX side of the simulator's system seam: signals through a signalfd, ppoll, flock on the
 // ports folder, and pseudo-terminals behind links for the serial lines.
+#include "cardsim/core/System.h"
+
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -19,7 +21,6 @@
 
 #include "cardsim/core/LineEnd.h"
 #include "cardsim/core/Simulator.h"
-#include "cardsim/core/System.h"
 
 namespace cardsim {
 

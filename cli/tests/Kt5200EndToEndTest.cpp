@@ -767,9 +767,9 @@ TEST(Kt5200Pictures, AFileThatIsNoBitmapEndsTheDownloadWithTheLoadersReason) {
     std::string file;
     std::string shown;
   };
-  const Case cases[] = {{"broken.bmp", "broken.bmp"},
-                        {"a\nkt5200 pictures: 3 of 3 pictures sent\x1b[2J.bmp",
-                         "a\\nkt5200 pictures: 3 of 3 pictures sent\\e[2J.bmp"}};
+  const Case cases[] = {
+      {"broken.bmp", "broken.bmp"},
+      {"a\nkt5200 pictures: 3 of 3 pictures sent\x1b[2J.bmp", "a\\nkt5200 pictures: 3 of 3 pictures sent\\e[2J.bmp"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     TempFolder folder("kt5200-pictures");

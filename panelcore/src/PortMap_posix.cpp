@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Ports on POSIX: a link or a map entry in the ports folder, else /dev/ttyS<n-1>.
+#include "panelcore/src/PortMap.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include "panelcore/src/PortMap.h"
 
 namespace panelcore {
 

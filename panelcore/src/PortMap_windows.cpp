@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Ports on Windows: a map entry in the user's ports folder, else the device \\.\COMn.
+#include "panelcore/src/PortMap.h"
+
 #include <windows.h>
 
 #include <cstdlib>
-
-#include "panelcore/src/PortMap.h"
 
 namespace panelcore {
 

@@ -3,6 +3,8 @@
 //
 // A device line on POSIX: termios in raw mode, poll for the deadlines, flock
 // for one user at a time.
+#include "panelcore/src/SerialPort.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -12,7 +14,6 @@
 #include <cerrno>
 
 #include "libaccess/ControllerFacts.h"
-#include "panelcore/src/SerialPort.h"
 
 namespace panelcore {
 

@@ -3,9 +3,9 @@
 //
 // A device line on Windows: a COM port through CreateFile and the comm calls,
 // share mode 0 for one user at a time.
-#include <windows.h>
-
 #include "panelcore/src/SerialPort.h"
+
+#include <windows.h>
 
 namespace panelcore {
 

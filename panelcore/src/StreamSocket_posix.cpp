@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The stream socket's calls on POSIX: BSD sockets, poll.
+#include "panelcore/src/StreamSocket.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "panelcore/src/StreamSocket.h"
 
 namespace panelcore::stream {
 

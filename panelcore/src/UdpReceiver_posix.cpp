@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The receiver on POSIX: BSD sockets, poll() and a self-pipe; recvmmsg() on Linux.
+#include "panelcore/src/UdpReceiver.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,8 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "panelcore/src/UdpReceiver.h"
 
 namespace panelcore {
 

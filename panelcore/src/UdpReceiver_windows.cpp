@@ -3,6 +3,7 @@
 //
 // The receiver on Windows: Winsock, with an event for datagrams and one for wake().
 #include "panelcore/src/UdpReceiver.h"
+
 #include "panelcore/src/Winsock.h"
 
 namespace panelcore {

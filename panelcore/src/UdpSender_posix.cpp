@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The sender's socket on POSIX: BSD sockets.
+#include "panelcore/src/UdpSender.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "panelcore/src/UdpSender.h"
 
 namespace panelcore {
 

@@ -3,6 +3,7 @@
 //
 // The sender's socket on Windows: Winsock.
 #include "panelcore/src/UdpSender.h"
+
 #include "panelcore/src/Winsock.h"
 
 namespace panelcore {

@@ -9,9 +9,9 @@
 #include <iphlpapi.h>
 // clang-format on
 
-#include <utility>
-
 #include "AdapterList.h"
+
+#include <utility>
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The system's language id on POSIX: from the process locale's name.
-#include <cstdlib>
-
 #include "LanguageId.h"
+
+#include <cstdlib>
 
 namespace platform {
 

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The system's language id on Windows: the system default locale's.
+#include "LanguageId.h"
+
 #include <windows.h>
 
 #include <cctype>
-
-#include "LanguageId.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 KT5200 tool suite authors
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "VersionOption.h"
+
 #include <windows.h>
 
 #include <cstdio>
-
-#include "VersionOption.h"
 
 namespace platform {
 

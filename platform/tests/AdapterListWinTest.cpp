@@ -15,14 +15,14 @@
 #include <iphlpapi.h>
 // clang-format on
 
-#include "platform/core/AdapterList.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/core/AdapterList.h"
 
 namespace {
 

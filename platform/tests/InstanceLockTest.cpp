@@ -52,8 +52,7 @@ class InstanceLockTest : public QObject {
   Q_OBJECT
  private slots:
   void fileIsNamedAfterTheMarkerAndTheUser() {
-    QCOMPARE(platform::instanceLockFileName(kName),
-             kName + QStringLiteral("-") + userPart() + QStringLiteral(".lock"));
+    QCOMPARE(platform::instanceLockFileName(kName), kName + QStringLiteral("-") + userPart() + QStringLiteral(".lock"));
     QTemporaryDir dir;
     InstanceLock lock(kName, dir.path());
     QCOMPARE(lock.filePath(), QDir(dir.path()).filePath(platform::instanceLockFileName(kName)));

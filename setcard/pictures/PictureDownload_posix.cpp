@@ -3,6 +3,8 @@
 //
 // The test folder on POSIX: names by their bytes, pictures opened without
 // waiting and refused unless they are regular files.
+#include "PictureDownload.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -13,8 +15,6 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
-
-#include "PictureDownload.h"
 
 namespace setcard {
 

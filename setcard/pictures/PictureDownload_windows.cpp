@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The test folder on Windows: names by their UTF-16 text, through Qt.
+#include "PictureDownload.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
-#include "PictureDownload.h"
 
 namespace setcard {
 

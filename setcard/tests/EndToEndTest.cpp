@@ -246,8 +246,7 @@ class EndToEndTest : public QObject {
     auto nothingAnswers = [&] {
       return LIBACCESS_CALL(px, PX_GetClock)(8, clock) == 0 && LIBACCESS_CALL(px, PX_GetSysConfig)(8, block, 80) == 0 &&
              LIBACCESS_CALL(px, PX_SendSysConfig)(8, block, 80) == 0 &&
-             LIBACCESS_CALL(px, PX_SendPicture)(8, 4, picture, 24) == 0 &&
-             LIBACCESS_CALL(px, PX_SetLEDNum)(8, 1) == 0;
+             LIBACCESS_CALL(px, PX_SendPicture)(8, 4, picture, 24) == 0 && LIBACCESS_CALL(px, PX_SetLEDNum)(8, 1) == 0;
     };
     QVERIFY(nothingAnswers());  // never opened
     QVERIFY(LIBACCESS_CALL(px, PX_ComInitial)(8, 1, 38400, 0, 1, 0) != 0);

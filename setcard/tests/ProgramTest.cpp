@@ -72,9 +72,7 @@ struct Sandbox {
 class ProgramTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() {
-    QVERIFY(QFile::exists(binDir() + "/Setcard"));
-  }
+  void init() { QVERIFY(QFile::exists(binDir() + "/Setcard")); }
 
   void withoutLibraryShowsOneBoxAndEndsWhenAnswered() {
     XServer x;

@@ -3,8 +3,9 @@
 //
 // Names on POSIX: in the ANSI code page that Windows would derive from the
 // locale's language id, decoded by Qt.
-#include "platform/core/LanguageId.h"
 #include "signbeacon/core/PresenceRecord.h"
+
+#include "platform/core/LanguageId.h"
 
 namespace signbeacon {
 

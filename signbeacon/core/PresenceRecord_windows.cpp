@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Names on Windows: in the system's own ANSI code page, decoded by the system.
+#include "signbeacon/core/PresenceRecord.h"
+
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "signbeacon/core/PresenceRecord.h"
 
 namespace signbeacon {
 

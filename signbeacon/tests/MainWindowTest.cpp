@@ -976,8 +976,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::newRow("Japanese") << QByteArray("ja_JP.UTF-8") << QByteArray("\x93\x8C\x8B\x9E-1")
                               << QString::fromUtf8("東京-1");
-    QTest::newRow("Korean") << QByteArray("ko_KR.UTF-8") << QByteArray("\xBC\xAD\xBF\xEF")
-                            << QString::fromUtf8("서울");
+    QTest::newRow("Korean") << QByteArray("ko_KR.UTF-8") << QByteArray("\xBC\xAD\xBF\xEF") << QString::fromUtf8("서울");
     QTest::newRow("Russian") << QByteArray("ru_RU.UTF-8") << QByteArray("\xCC\xEE\xF1\xEA\xE2\xE0")
                              << QString::fromUtf8("Москва");
     QTest::newRow("Chinese (Singapore)") << QByteArray("zh_SG.UTF-8") << QByteArray("\xD0\xC2\xBC\xD3\xC6\xC2")
