@@ -15,10 +15,7 @@ cardsim=$1
 wine_run=$2
 prefix=$3
 program=$4
-[ -x "$cardsim" ] || {
-  echo "skipped: no cardsim for this machine at $cardsim"
-  exit 77
-}
+ws_need_cardsim "$cardsim"
 tmp=$(mktemp -d /tmp/kt-w32-exporter-XXXXXX)
 ws_begin "$tmp"
 cleanup() {

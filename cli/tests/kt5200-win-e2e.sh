@@ -23,10 +23,7 @@ program=$4
 good=17
 silent=18
 
-[ -x "$cardsim" ] || {
-  echo "skipped: no cardsim for this machine at $cardsim"
-  exit 77
-}
+ws_need_cardsim "$cardsim"
 
 tmp=$(mktemp -d /tmp/kt-w32-kt5200-XXXXXX)
 ws_begin "$tmp"

@@ -25,10 +25,7 @@ com=9
 faults="10:no-answer:fails 11:bad-crc:fails 12:truncate:fails 13:other-address:fails 14:slow-bytes=5:answers
 15:delay=300:answers"
 
-[ -x "$cardsim" ] || {
-  echo "skipped: no cardsim for this machine at $cardsim"
-  exit 77
-}
+ws_need_cardsim "$cardsim"
 
 # Two UDP ports below the kernel's ephemeral range, free a moment ago.
 clock_port=$(ws_free_udp_port)

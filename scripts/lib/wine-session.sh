@@ -173,6 +173,12 @@ ws_need() {
   [ -z "$missing" ] || { echo "skipped: not installed:$missing (scripts/setup-deps installs them)"; exit 77; }
 }
 
+# ws_need_cardsim CARDSIM: exits 77 (CTest: skipped) when the build has no
+# cardsim for this machine at CARDSIM.
+ws_need_cardsim() {
+  [ -x "$1" ] || { echo "skipped: no cardsim for this machine at $1"; exit 77; }
+}
+
 # ws_xvfb [WxHxD]: Xvfb on a display number of its own (platform/testing/xvfb-unique);
 # exports DISPLAY.
 ws_xvfb() {
@@ -454,7 +460,7 @@ ws_test_enter() {
   shift
   [ $# -eq 5 ] || { echo "usage: $script CARDSIM WINE_RUN PREFIX BIN_DIR OUT_DIR" >&2; exit 2; }
   WS_CARDSIM=$1 WS_BIN=$(cd "$4" && pwd) WS_OUT=$5
-  [ -x "$WS_CARDSIM" ] || { echo "skipped: no cardsim for this machine at $WS_CARDSIM"; exit 77; }
+  ws_need_cardsim "$WS_CARDSIM"
   ws_private_network "$script" "$@"
   case $? in
     0) ;;
