@@ -33,6 +33,7 @@
 #include "cardsim/testing/CardsimProcess.h"
 #include "panelcore/wire/Wire.h"
 #include "testsupport/Environment.h"
+#include "testsupport/Folders.h"
 #include "testsupport/UdpPort.h"
 
 namespace {
@@ -133,12 +134,6 @@ int sinkMain(int port) {
     if (::recv(fd, buffer, sizeof buffer, 0) < 0 && errno != EINTR) return 1;
 }
 
-std::string selfPath() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  return std::string(path, n > 0 ? static_cast<std::size_t>(n) : 0);
-}
-
 void BM_IngestCpuAgainstABareReceiveLoop(benchmark::State& state) {
   Sandbox box;
   const int exporterUdp = testsupport::freeUdpPort();
@@ -146,7 +141,7 @@ void BM_IngestCpuAgainstABareReceiveLoop(benchmark::State& state) {
   while (sinkUdp == exporterUdp) sinkUdp = testsupport::freeUdpPort();
   CardsimProcess exporter({"exporter", "--listen", "127.0.0.1:0", "--udp-port", std::to_string(exporterUdp)},
                           box.environment(), kt5200Path());
-  CardsimProcess sink({"--sink", std::to_string(sinkUdp)}, {}, selfPath());
+  CardsimProcess sink({"--sink", std::to_string(sinkUdp)}, {}, testsupport::executablePath());
   if (!startExporter(exporter) || !sink.start()) {
     state.SkipWithError("exporter or receive loop did not start");
     return;

@@ -30,7 +30,9 @@ class TempFolder {
   std::string path_;
 };
 
-// The folder of the running executable, without a trailing separator.
+// The running executable's own file, and its folder (without a trailing
+// separator).
+std::string executablePath();
 std::string executableFolder();
 
 }  // namespace testsupport

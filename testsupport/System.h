@@ -4,7 +4,7 @@
 // What differs by system inside the module: one body per system, in
 // System_posix.cpp and System_windows.cpp (CMake picks one). The
 // functions and constants of the public headers with a system body
-// (executableFolder, freeUdpPort, kPathListSeparator) are defined there too.
+// (executablePath, executableFolder, freeUdpPort, kPathListSeparator) are defined there too.
 #pragma once
 
 #include <string>

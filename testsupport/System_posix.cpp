@@ -22,12 +22,14 @@
 
 namespace testsupport {
 
-std::string executableFolder() {
+std::string executablePath() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) throw std::runtime_error("cannot read /proc/self/exe: " + error.message());
-  return self.parent_path().string();
+  return self.string();
 }
+
+std::string executableFolder() { return std::filesystem::path(executablePath()).parent_path().string(); }
 
 const char kPathListSeparator = ':';
 

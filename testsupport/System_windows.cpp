@@ -21,12 +21,20 @@
 
 namespace testsupport {
 
-std::string executableFolder() {
+namespace {
+
+std::filesystem::path ownPath() {
   wchar_t path[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) throw std::runtime_error("cannot read the program's own path");
-  return std::filesystem::path(std::wstring(path, n)).parent_path().string();
+  return std::filesystem::path(std::wstring(path, n));
 }
+
+}  // namespace
+
+std::string executablePath() { return ownPath().string(); }
+
+std::string executableFolder() { return ownPath().parent_path().string(); }
 
 const char kPathListSeparator = ';';
 

@@ -44,13 +44,14 @@ TEST(TempFolder, ItAndTheFoldersMadeInItAreTheOwnersOnly) {
 }
 #endif
 
-TEST(ExecutableFolder, HoldsTheRunningProgram) {
+TEST(ExecutableFolder, HoldsTheRunningProgramThatExecutablePathNames) {
 #ifdef _WIN32
   const char* name = "testsupport_tests.exe";
 #else
   const char* name = "testsupport_tests";
 #endif
   EXPECT_TRUE(fs::is_regular_file(fs::path(testsupport::executableFolder()) / name)) << testsupport::executableFolder();
+  EXPECT_EQ(fs::path(testsupport::executablePath()), fs::path(testsupport::executableFolder()) / name);
 }
 
 }  // namespace
