@@ -32,4 +32,13 @@ if(KT_WITH_QT AND NOT WIN32)
         "/imageformats/")
     set_tests_properties(first_frame_loads_no_image_plugin_${program} PROPERTIES LABELS unit TIMEOUT 120)
   endforeach()
+  # Setcard's and Timecast's first frames open no face but their window's: no
+  # second family for the application's font, no search for a similar face.
+  foreach(program Setcard Timecast)
+    add_test(NAME first_frame_opens_only_the_window_faces_${program}
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/first-frame-files --faces "Tahoma,Noto Sans CJK SC"
+        $<TARGET_FILE:kt_startup_probe> $<TARGET_FILE:${program}>)
+    set_tests_properties(first_frame_opens_only_the_window_faces_${program} PROPERTIES LABELS unit TIMEOUT 120
+      SKIP_RETURN_CODE 77)
+  endforeach()
 endif()

@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "platform/WindowFont.h"
+
 namespace setcard {
 
 namespace {
@@ -32,6 +34,12 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 }
 
 }  // namespace
+
+QFont mainFormFont() {
+  QFont font = platform::windowFont({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
+  font.setPixelSize(11);
+  return font;
+}
 
 QFont textCellFont(const QFont& base, int cellHeight, QPaintDevice& surface) {
   // The character cell (internal leading included) of cellHeight pixels of the
@@ -84,11 +92,7 @@ TMainForm::TMainForm(WindowContext context, QWidget* parent)
       testFolder_(defaultTestFolder()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("KT5200设置"));
-  // Tahoma where it is installed; elsewhere a face that also holds the CJK captions.
-  QFont font(QStringLiteral("Tahoma"));
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(mainFormFont());
   QPalette pal = palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Button));
   setPalette(pal);
@@ -132,7 +136,9 @@ void TMainForm::buildSettingsPage() {
   cbLEDNum = new QComboBox(TSInit);
   cbLEDNum->setObjectName(QStringLiteral("cbLEDNum"));
   cbLEDNum->setEditable(false);
-  for (int address = 0; address <= libaccess::kMaxCardAddress; ++address) cbLEDNum->addItem(QString::number(address));
+  QStringList addresses;
+  for (int address = 0; address <= libaccess::kMaxCardAddress; ++address) addresses.append(QString::number(address));
+  cbLEDNum->addItems(addresses);  // one insertion into the list's model, not one per address
   cbLEDNum->setCurrentIndex(0);
   cbLEDNum->setGeometry(77, 118, 45, 21);
 

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Setcard: configures a KT5200 controller card over a serial port.
+#include <QApplication>
+
 #include "FormMain.h"
 #include "kt5200_version.h"
 #include "libaccess/Binder.h"
@@ -18,6 +20,10 @@ int main(int argc, char** argv) {
   platform::QtDialogs dialogs;
   app.setDialogs(&dialogs);
   return app.runGuarded([&] {
+    // Qt lays out a new edit field's text in the application's font before it
+    // takes the window's: with the window's font as the application's, the
+    // first frame opens no second face.
+    QApplication::setFont(setcard::mainFormFont());
     libaccess::LibraryBinder binder(setcard::controllerNames());
     setcard::TMainForm form({binder, app.dialogs()});
     dialogs.setParent(&form);

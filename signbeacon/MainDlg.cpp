@@ -22,6 +22,7 @@
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
+#include "platform/WindowFont.h"
 #include "platform/core/LanguageId.h"
 #include "signbeacon/AskExit.h"
 #include "signbeacon/PresenceModel.h"
@@ -36,7 +37,7 @@ constexpr int kDesignedWidths[kColumnCount] = {140, 132, 132, 148, 84, 50};
 constexpr int kDesignedClientWidth = 662;
 
 QFont pixelFont(const QString& family, int pixels) {
-  QFont font(family);
+  QFont font = platform::windowFont({family});
   font.setPixelSize(pixels);
   return font;
 }
@@ -56,7 +57,7 @@ QFont designedMonitorFont() { return pixelFont(QStringLiteral(u"宋体"), 12); }
 QFont monitorFontForLanguage(const std::string& languageId) {
   if (languageId == "0804") return pixelFont(QStringLiteral(u"宋体"), 12);
   if (languageId == "0C04" || languageId == "0404") return pixelFont(QStringLiteral(u"細明體"), 12);
-  QFont font(QStringLiteral("Times New Roman"));
+  QFont font = platform::windowFont({QStringLiteral("Times New Roman")});
   font.setPointSize(9);
   return font;
 }

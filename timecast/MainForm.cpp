@@ -20,6 +20,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/WindowFont.h"
+
 namespace timecast {
 
 namespace {
@@ -63,6 +65,12 @@ QPixmap clockFace(int size) {
 
 }  // namespace
 
+QFont formMainFont() {
+  QFont font = platform::windowFont({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
+  font.setPixelSize(11);
+  return font;
+}
+
 QIcon makeTrayIcon() {
   QIcon icon;
   icon.addPixmap(clockFace(32));
@@ -78,9 +86,7 @@ TFormMain::TFormMain(WindowContext context, QWidget* parent)
       ctx_(std::move(context)) {
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(QStringLiteral("KT5200 Clock Sync"));
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(formMainFont());
   setFixedSize(kClientWidth, kClientHeight);
   buildControls();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -3,6 +3,8 @@
 //
 // Timecast: sets the clocks of KT5200 cards from the tray, over one serial port
 // and by UDP broadcast on the local subnet.
+#include <QApplication>
+
 #include "MainForm.h"
 #include "TickSource.h"
 #include "kt5200_version.h"
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
   platform::QtDialogs dialogs;
   app.setDialogs(&dialogs);
   return app.runGuarded([&] {
+    // Qt lays out a new edit field's text in the application's font before it
+    // takes the window's: with the window's font as the application's, the
+    // first frame opens no second face.
+    QApplication::setFont(timecast::formMainFont());
     libaccess::LibraryBinder binder(timecast::controllerNames());
     platform::QtTray tray;
     platform::QtSession session;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,7 +115,12 @@ class TestMainForm : public QObject {
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::Tool));  // its own taskbar entry while shown
-    QCOMPARE(rig.window.font().family(), QStringLiteral("Tahoma"));
+    // Tahoma where it is installed (under Wine); elsewhere only faces this machine has,
+    // so that Qt never searches for a similar face.
+    const QStringList families = rig.window.font().families();
+    QVERIFY(!families.isEmpty());
+    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) QCOMPARE(families.value(0), QStringLiteral("Tahoma"));
+    for (const QString& family : families) QVERIFY2(QFontDatabase::hasFamily(family), qPrintable(family));
     QCOMPARE(rig.window.font().pixelSize(), 11);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(qAbs(rig.window.geometry().center().x() - area.center().x()) <= 1);
