@@ -4,8 +4,13 @@
 // A window names only the font families this machine has, and keeps all of
 // its names when the machine has none of them.
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 
 #include "platform/WindowFont.h"
 
@@ -51,6 +56,65 @@ class WindowFontTest : public QObject {
     QFETCH(QStringList, wanted);
     QFETCH(QStringList, expected);
     QCOMPARE(platform::installedFamilies(wanted), expected);
+  }
+
+  // With two named families, a character the first lacks comes from the
+  // second, and one that neither holds from some other installed face: the
+  // system's own fallbacks still follow the named ones, however late they are
+  // looked up.
+  void charactersTheNamedFamiliesLackComeFromTheNextFaceThatHasThem() {
+    const QStringList families = QFontDatabase::families();
+    const QList<char32_t> candidates = {U'\u20AC', U'\u0416', U'\u03A9', U'\u05D0', U'\u0905', U'\u2603',
+                                        U'\u2654', U'\u8BBE', U'\u3042', U'\uAC00', U'\u0E01'};
+    auto holds = [](const QString& family, char32_t ch) {
+      QFont font(family);
+      font.setStyleStrategy(QFont::NoFontMerging);
+      return QFontInfo(font).family().compare(family, Qt::CaseInsensitive) == 0 && QFontMetrics(font).inFontUcs4(ch);
+    };
+    // First: a family; second: one with a character the first lacks; and a
+    // character in neither that a third family holds.
+    for (const QString& first : families) {
+      if (first.contains(QLatin1Char('['))) continue;
+      for (const QString& second : families) {
+        if (second == first || second.contains(QLatin1Char('['))) continue;
+        char32_t inSecond = 0;
+        char32_t inNeither = 0;
+        for (char32_t ch : candidates) {
+          const bool a = holds(first, ch);
+          const bool b = holds(second, ch);
+          if (!a && b && !inSecond) inSecond = ch;
+          if (!a && !b && !inNeither) {
+            for (const QString& third : families)
+              if (third != first && third != second && !third.contains(QLatin1Char('[')) && holds(third, ch)) {
+                inNeither = ch;
+                break;
+              }
+          }
+        }
+        if (!inSecond || !inNeither) continue;
+
+        QFont font = platform::windowFont({first, second});
+        font.setPixelSize(16);
+        QCOMPARE(font.families(), (QStringList{first, second}));
+        const QString text = QString::fromUcs4(&inSecond, 1) + QString::fromUcs4(&inNeither, 1);
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList faces;
+        for (const QGlyphRun& run : layout.glyphRuns()) faces.append(run.rawFont().familyName());
+        QVERIFY2(faces.contains(second, Qt::CaseInsensitive),
+                 qPrintable(QStringLiteral("U+%1 not drawn in %2: %3")
+                                .arg(uint(inSecond), 4, 16)
+                                .arg(second, faces.join(QStringLiteral(", ")))));
+        QVERIFY2(QFontMetrics(font).inFontUcs4(inNeither),
+                 qPrintable(QStringLiteral("U+%1, in neither %2 nor %3, has no face")
+                                .arg(uint(inNeither), 4, 16)
+                                .arg(first, second)));
+        return;
+      }
+    }
+    QSKIP("no two families here that lack a character another family holds");
   }
 
   // The window's font asks for no face the machine lacks, and sets Latin and
