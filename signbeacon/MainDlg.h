@@ -53,11 +53,14 @@ struct WindowContext {
   QString programFolder;         // where "Program.ico" is looked for
 };
 
-// The window's designed font, "宋体" 12 px: a second instance keeps it.
+// The window's designed font, "宋体" 12 px (or its stand-in, as below): a
+// second instance keeps it.
 QFont designedMonitorFont();
 
 // The window font for a language id: 0804 "宋体" 12 px; 0404 and 0C04 "細明體"
-// 12 px; any other id "Times New Roman" 9 pt.
+// 12 px; any other id "Times New Roman" 9 pt. Where the machine lacks the face
+// (Linux, Wine), an installed one of the same kind (Noto Serif CJK SC or TC;
+// Liberation Serif or DejaVu Serif) stands in for it.
 QFont monitorFontForLanguage(const std::string& languageId);
 
 // "Program.ico" in `folder` when it exists and reads as an image, else the

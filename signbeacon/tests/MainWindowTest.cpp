@@ -5,6 +5,7 @@
 // a fake tray, a real lock and a real settings file in a temporary folder.
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QImageWriter>
 #include <QLabel>
@@ -141,6 +142,17 @@ std::function<int(QDialog&)> closeBox() {
 
 QString cell(TFrmMain& w, int row, int column) { return w.model().data(w.model().index(row, column)).toString(); }
 
+// What the window asks for: `face` where the machine has it; where it has not,
+// the installed faces of `standIns` (each a face of the same kind); with none
+// of them installed, all the names, `face` first, and Qt's own search picks one.
+QStringList expectedFamilies(const QString& face, const QStringList& standIns) {
+  if (QFontDatabase::hasFamily(face)) return {face};
+  QStringList installed;
+  for (const QString& f : standIns)
+    if (QFontDatabase::hasFamily(f)) installed.append(f);
+  return installed.isEmpty() ? QStringList{face} + standIns : installed;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -272,7 +284,7 @@ class MainWindowTest : public QObject {
     QVERIFY(other.tryAcquire());
     TFrmMain& w = rig.make();
     QVERIFY(!w.firstInstance());
-    QCOMPARE(w.font().family(), QStringLiteral(u"宋体"));
+    QCOMPARE(w.font().families(), expectedFamilies(QStringLiteral(u"宋体"), {QStringLiteral("Noto Serif CJK SC")}));
     QCOMPARE(w.font().pixelSize(), 12);
     QCOMPARE(w.TbLEDList->model(), static_cast<QAbstractItemModel*>(&w.model()));
     const int designed[] = {140, 132, 132, 148, 84, 50};
@@ -914,34 +926,40 @@ class MainWindowTest : public QObject {
   void fontAndWidthFollowTheLanguage_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QString>("family");
-    QTest::addColumn<int>("pixelSize");  // -1: points
+    QTest::addColumn<QStringList>("standIns");  // faces of the same kind, where the machine lacks it
+    QTest::addColumn<int>("pixelSize");         // -1: points
     QTest::addColumn<QString>("codePage");
-    QTest::newRow("Chinese (PRC)") << QByteArray("zh_CN.UTF-8") << QString::fromUtf8("宋体") << 12 << "windows-936";
-    QTest::newRow("Chinese (Taiwan)") << QByteArray("zh_TW.UTF-8") << QString::fromUtf8("細明體") << 12
+    const QStringList song = {QStringLiteral("Noto Serif CJK SC")};
+    const QStringList ming = {QStringLiteral("Noto Serif CJK TC")};
+    const QStringList roman = {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
+    QTest::newRow("Chinese (PRC)") << QByteArray("zh_CN.UTF-8") << QString::fromUtf8("宋体") << song << 12
+                                   << "windows-936";
+    QTest::newRow("Chinese (Taiwan)") << QByteArray("zh_TW.UTF-8") << QString::fromUtf8("細明體") << ming << 12
                                       << "windows-950";
-    QTest::newRow("Chinese (Hong Kong)") << QByteArray("zh_HK.UTF-8") << QString::fromUtf8("細明體") << 12
+    QTest::newRow("Chinese (Hong Kong)") << QByteArray("zh_HK.UTF-8") << QString::fromUtf8("細明體") << ming << 12
                                          << "windows-950";
-    QTest::newRow("English") << QByteArray("en_US.UTF-8") << "Times New Roman" << -1 << "windows-1252";
+    QTest::newRow("English") << QByteArray("en_US.UTF-8") << "Times New Roman" << roman << -1 << "windows-1252";
     QTest::newRow("Chinese (Singapore) takes the other font, and GBK")
-        << QByteArray("zh_SG.UTF-8") << "Times New Roman" << -1 << "windows-936";
-    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << "Times New Roman" << -1 << "windows-1252";
+        << QByteArray("zh_SG.UTF-8") << "Times New Roman" << roman << -1 << "windows-936";
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << "Times New Roman" << roman << -1 << "windows-1252";
   }
   void fontAndWidthFollowTheLanguage() {
     QFETCH(QByteArray, locale);
     QFETCH(QString, family);
+    QFETCH(QStringList, standIns);
     QFETCH(int, pixelSize);
     QFETCH(QString, codePage);
     KT_SKIP_UNLESS_STARTED_IN(locale);
     qputenv("LC_ALL", locale);
     Rig rig;
     TFrmMain& w = rig.make();
-    QCOMPARE(w.font().family(), family);
+    QCOMPARE(w.font().families(), expectedFamilies(family, standIns));
     if (pixelSize > 0) {
       QCOMPARE(w.font().pixelSize(), pixelSize);
     } else {
       QCOMPARE(w.font().pointSize(), 9);
     }
-    QCOMPARE(w.TbLEDList->font().family(), family);
+    QCOMPARE(w.TbLEDList->font().families(), w.font().families());
     QCOMPARE(QString::fromLatin1(w.model().codePage()), codePage);
     // Columns as wide as their samples in that font; the client 30 wider than all of them.
     const QFontMetrics metrics(monitorFontForLanguage(platform::systemLanguageId()));
