@@ -193,15 +193,15 @@ void BM_StartupVsMinimal(benchmark::State& state, const char* program) {
 }
 
 BENCHMARK_CAPTURE(BM_StartupVsMinimal, Setcard, "Setcard")
-    ->Iterations(20)
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond)
     ->Apply(bench::minMaxStatistics);
 BENCHMARK_CAPTURE(BM_StartupVsMinimal, Timecast, "Timecast")
-    ->Iterations(20)
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond)
     ->Apply(bench::minMaxStatistics);
 BENCHMARK_CAPTURE(BM_StartupVsMinimal, SignBeacon, "SignBeacon")
-    ->Iterations(20)
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond)
     ->Apply(bench::minMaxStatistics);
 
