@@ -39,4 +39,10 @@ QFont windowFont(const QStringList& families) {
   return font;
 }
 
+QFont tahomaWindowFont() {
+  QFont font = windowFont({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
+  font.setPixelSize(11);
+  return font;
+}
+
 }  // namespace platform

@@ -23,4 +23,12 @@ QStringList installedFamilies(const QStringList& wanted);
 // is the caller's.
 QFont windowFont(const QStringList& families);
 
+// The font of Setcard's and Timecast's windows: Tahoma 11 pixels high, with a
+// face that also holds their CJK captions ("Noto Sans CJK SC"); where Tahoma
+// is not installed, that face alone. Both programs make it the application's
+// font too: Qt lays out a new edit field's text in the application's font
+// before it takes the window's, which would open a second face before the
+// first frame.
+QFont tahomaWindowFont();
+
 }  // namespace platform

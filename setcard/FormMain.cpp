@@ -35,12 +35,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-QFont mainFormFont() {
-  QFont font = platform::windowFont({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
-  font.setPixelSize(11);
-  return font;
-}
-
 QFont textCellFont(const QFont& base, int cellHeight, QPaintDevice& surface) {
   // The character cell (internal leading included) of cellHeight pixels of the
   // surface. Line heights of whole pixel sizes can step over it, so the size is
@@ -92,7 +86,7 @@ TMainForm::TMainForm(WindowContext context, QWidget* parent)
       testFolder_(defaultTestFolder()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("KT5200设置"));
-  setFont(mainFormFont());
+  setFont(platform::tahomaWindowFont());
   QPalette pal = palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Button));
   setPalette(pal);

@@ -33,10 +33,6 @@ class QTabWidget;
 
 namespace setcard {
 
-// The window's font, Tahoma 11 pixels high where Tahoma is installed; elsewhere
-// a face that also holds the CJK captions. The program's other texts take it too.
-QFont mainFormFont();
-
 // The base font at the largest size whose character cell (line height,
 // internal leading included) on `surface` is at most cellHeight pixels of that
 // surface, whatever resolution the surface states; without antialiasing.

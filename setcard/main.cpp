@@ -9,6 +9,7 @@
 #include "libaccess/Binder.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowFont.h"
 #include "platform/core/VersionOption.h"
 #include "setcard/core/ControllerNames.h"
 
@@ -20,10 +21,7 @@ int main(int argc, char** argv) {
   platform::QtDialogs dialogs;
   app.setDialogs(&dialogs);
   return app.runGuarded([&] {
-    // Qt lays out a new edit field's text in the application's font before it
-    // takes the window's: with the window's font as the application's, the
-    // first frame opens no second face.
-    QApplication::setFont(setcard::mainFormFont());
+    QApplication::setFont(platform::tahomaWindowFont());  // the window's, for every text (WindowFont.h)
     libaccess::LibraryBinder binder(setcard::controllerNames());
     setcard::TMainForm form({binder, app.dialogs()});
     dialogs.setParent(&form);

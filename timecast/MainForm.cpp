@@ -65,12 +65,6 @@ QPixmap clockFace(int size) {
 
 }  // namespace
 
-QFont formMainFont() {
-  QFont font = platform::windowFont({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")});
-  font.setPixelSize(11);
-  return font;
-}
-
 QIcon makeTrayIcon() {
   QIcon icon;
   icon.addPixmap(clockFace(32));
@@ -86,7 +80,7 @@ TFormMain::TFormMain(WindowContext context, QWidget* parent)
       ctx_(std::move(context)) {
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(QStringLiteral("KT5200 Clock Sync"));
-  setFont(formMainFont());
+  setFont(platform::tahomaWindowFont());
   setFixedSize(kClientWidth, kClientHeight);
   buildControls();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -8,7 +8,6 @@
 // window to the tray.
 #pragma once
 
-#include <QFont>
 #include <QIcon>
 #include <QWidget>
 #include <functional>
@@ -35,10 +34,6 @@ QIcon makeTrayIcon();
 
 // The tray tooltip.
 QString trayToolTip();
-
-// The window's font, Tahoma 11 pixels high where Tahoma is installed; elsewhere
-// a face that also holds the CJK period names. The program's other texts take it too.
-QFont formMainFont();
 
 // What the window is handed at construction, named as in every window of the
 // suite (docs/windows.md).

@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Session.h"
 #include "platform/Tray.h"
+#include "platform/WindowFont.h"
 #include "platform/core/AdapterList.h"
 #include "platform/core/VersionOption.h"
 #include "timecast/core/ControllerNames.h"
@@ -27,10 +28,7 @@ int main(int argc, char** argv) {
   platform::QtDialogs dialogs;
   app.setDialogs(&dialogs);
   return app.runGuarded([&] {
-    // Qt lays out a new edit field's text in the application's font before it
-    // takes the window's: with the window's font as the application's, the
-    // first frame opens no second face.
-    QApplication::setFont(timecast::formMainFont());
+    QApplication::setFont(platform::tahomaWindowFont());  // the window's, for every text (WindowFont.h)
     libaccess::LibraryBinder binder(timecast::controllerNames());
     platform::QtTray tray;
     platform::QtSession session;

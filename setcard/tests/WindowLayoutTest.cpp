@@ -5,7 +5,6 @@
 // positions with their captions, the pick lists, tab order, and clicks on the
 // buttons driving the workflow.
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 
 #include "libaccess/testing/RecordingEntries.h"
 #include "platform/Application.h"
+#include "platform/testing/FontChecks.h"
 #include "platform/testing/RecordingDialogs.h"
 #include "setcard/FormMain.h"
 
@@ -58,12 +58,8 @@ class WindowLayoutTest : public QObject {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    // Tahoma where it is installed (under Wine); elsewhere only faces this machine has,
-    // so that Qt never searches for a similar face.
-    const QStringList families = rig.form.font().families();
-    QVERIFY(!families.isEmpty());
-    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) QCOMPARE(families.value(0), QStringLiteral("Tahoma"));
-    for (const QString& family : families) QVERIFY2(QFontDatabase::hasFamily(family), qPrintable(family));
+    const QString broken = platform::testing::tahomaRuleBroken(rig.form.font());
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
     QCOMPARE(rig.form.font().pixelSize(), 11);
     QCOMPARE(rig.form.palette().color(QPalette::Window), rig.form.palette().color(QPalette::Button));
   }

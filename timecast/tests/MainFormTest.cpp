@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include "platform/Tray.h"
 #include "platform/testing/FakeSession.h"
 #include "platform/testing/FakeTray.h"
+#include "platform/testing/FontChecks.h"
 #include "platform/testing/RecordingDialogs.h"
 #include "timecast/MainForm.h"
 #include "timecast/TickSource.h"
@@ -115,12 +115,8 @@ class TestMainForm : public QObject {
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::Tool));  // its own taskbar entry while shown
-    // Tahoma where it is installed (under Wine); elsewhere only faces this machine has,
-    // so that Qt never searches for a similar face.
-    const QStringList families = rig.window.font().families();
-    QVERIFY(!families.isEmpty());
-    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) QCOMPARE(families.value(0), QStringLiteral("Tahoma"));
-    for (const QString& family : families) QVERIFY2(QFontDatabase::hasFamily(family), qPrintable(family));
+    const QString broken = platform::testing::tahomaRuleBroken(rig.window.font());
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
     QCOMPARE(rig.window.font().pixelSize(), 11);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(qAbs(rig.window.geometry().center().x() - area.center().x()) <= 1);
