@@ -242,6 +242,23 @@ TEST(ExporterHttp, TenThousandIdleConnectionsDoNotKeepAScrapeOut) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     ASSERT_EQ(::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))), 1) << "an idle connection never connected";
   }
+  // The front takes them at its own pace, and on a busy machine it may not
+  // have reached most of them yet: wait until it has closed enough of them to
+  // make room (each reads as ended here) before the scrape and the closes.
+  const std::size_t roomWanted = 5'000u - limits.maxConnections;
+  std::vector<pollfd> watched;
+  for (int fd : idle) watched.push_back(pollfd{fd, POLLIN, 0});
+  std::size_t ended = 0;
+  const auto roomBy = Clock::now() + kGenerous;
+  while (ended < roomWanted && Clock::now() < roomBy) {
+    if (::poll(watched.data(), watched.size(), 100) < 0) break;
+    for (pollfd& p : watched) {
+      if (p.fd >= 0 && p.revents != 0) {
+        ++ended;
+        p.fd = -1;  // counted; poll leaves it out from now on
+      }
+    }
+  }
   const std::string got = get(front.port(), "/metrics");
   EXPECT_EQ(statusOf(got), 200) << got;
   for (int fd : idle) ::close(fd);
