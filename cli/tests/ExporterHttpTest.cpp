@@ -227,49 +227,38 @@ TEST(ExporterHttp, TenThousandIdleConnectionsDoNotKeepAScrapeOut) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
   }
   kt5200::HttpLimits limits;
+  // Only room may close an idle one here: on a busy machine the test can
+  // outlast the usual head time.
+  limits.headTime = std::chrono::minutes(5);
   Front front(limits);
   ASSERT_TRUE(front.ok) << front.error;
+  // The idle ones connect in batches of half the listen backlog (128), and a
+  // scrape follows each batch. The front takes connections in the order they
+  // were made, so once the scrape is answered it has taken the whole batch:
+  // the backlog never overflows, and no connection is left to the kernel's
+  // handshake retries, whose timing a busy machine does not control.
+  constexpr std::size_t kIdle = 10'000, kBatch = 64;
   std::vector<int> idle;
-  for (int i = 0; i < 10'000; ++i) {
-    const int fd = connectTo(front.port(), false);
-    ASSERT_GE(fd, 0) << "connection " << i << ": " << std::strerror(errno);
-    idle.push_back(fd);
-  }
-  // Each idle one has connected, and sends nothing.
-  const auto end = Clock::now() + kGenerous;
-  for (int fd : idle) {
-    pollfd p{fd, POLLOUT, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    ASSERT_EQ(::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))), 1) << "an idle connection never connected";
-  }
-  // The front takes them at its own pace, and on a busy machine it may not
-  // have reached most of them yet: wait until it has closed enough of them to
-  // make room (each reads as ended here) before the scrape and the closes.
-  const std::size_t roomWanted = 5'000u - limits.maxConnections;
-  std::vector<pollfd> watched;
-  for (int fd : idle) watched.push_back(pollfd{fd, POLLIN, 0});
-  std::size_t ended = 0;
-  const auto roomBy = Clock::now() + kGenerous;
-  while (ended < roomWanted && Clock::now() < roomBy) {
-    if (::poll(watched.data(), watched.size(), 100) < 0) break;
-    for (pollfd& p : watched) {
-      if (p.fd >= 0 && p.revents != 0) {
-        ++ended;
-        p.fd = -1;  // counted; poll leaves it out from now on
-      }
+  uint64_t scrapes = 0;
+  while (idle.size() < kIdle) {
+    for (std::size_t i = 0; i < kBatch && idle.size() < kIdle; ++i) {
+      const int fd = connectTo(front.port());
+      ASSERT_GE(fd, 0) << "connection " << idle.size() << ": " << std::strerror(errno);
+      idle.push_back(fd);  // and it sends nothing
     }
+    const std::string got = get(front.port(), "/metrics");
+    ++scrapes;
+    ASSERT_EQ(statusOf(got), 200) << "the scrape after " << idle.size() << " idle connections: " << got;
   }
-  const std::string got = get(front.port(), "/metrics");
-  EXPECT_EQ(statusOf(got), 200) << got;
   for (int fd : idle) ::close(fd);
   const kt5200::HttpCounts counts = front.finish();
-  // Past the kernel's accept queue a client may believe itself connected
-  // before the front has taken it: most, not all, reached the front.
-  EXPECT_GE(counts.accepted, 5'000u);
-  // The front never held more than its limit: older idle ones were closed to make room.
+  EXPECT_EQ(counts.accepted, kIdle + scrapes);
+  // The front never held more than its limit: older idle ones were closed to
+  // make room, all but the 511 it held with the last scrape.
   EXPECT_EQ(counts.mostHeld, limits.maxConnections);
-  EXPECT_GE(counts.closedForRoom, 5'000u - limits.maxConnections);
-  EXPECT_EQ(counts.answered, 1u);
+  EXPECT_GE(counts.closedForRoom, kIdle - limits.maxConnections);
+  EXPECT_EQ(counts.headTimedOut, 0u);
+  EXPECT_EQ(counts.answered, scrapes);
 }
 
 TEST(ExporterHttp, ASlowSenderIsClosedAtItsDeadlineAndOthersAreAnsweredMeanwhile) {
