@@ -3,18 +3,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # Checks a Windows build of the controller library with objdump:
-#   check-exports-win.sh OBJDUMP Panelcore.dll libaccess/ControllerApi.h [--maker-only]
+#   check-exports-win.sh OBJDUMP Panelcore.dll NAME...
 # - the file is a 32-bit PE DLL (pei-i386);
-# - its export table holds exactly the names of PX_ALL_ENTRIES and of
-#   PX_EXTRA_ENTRIES (with --maker-only, of a library that stands in for
-#   the maker's: the names of PX_ALL_ENTRIES alone), each
+# - its export table holds exactly the NAMEs (the build reads them from the
+#   lists of libaccess/ControllerApi.h, libaccess/ControllerEntries.cmake), each
 #   undecorated (no "@n" of __stdcall, no leading underscore);
 # - it imports only DLLs that every Windows has (no C++ runtime beside it).
 set -eu
 objdump=$1
 dll=$2
-api=$3
-maker_only=${4:-}
+shift 2
+[ "$#" -gt 0 ] || {
+  echo "FAIL: no export names to expect"
+  exit 1
+}
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -31,31 +33,9 @@ trap 'rm -rf "$tmp"' EXIT
 # The name pointer table: lines "\t[   n] NAME" after its heading, up to a blank line.
 sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$tmp/private" | sed -n 's/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' |
   sort >"$tmp/exported"
-# The names of one list of the header (#define LIST(X) and its continued
-# lines), in order.
-names_of() {
-  awk -v list="$1" '
-    index($0, "#define " list "(X)") == 1 { inside = 1 }
-    inside {
-      line = $0
-      while (match(line, /X\(PX_[A-Za-z0-9_]+,/)) {
-        print substr(line, RSTART + 2, RLENGTH - 3)
-        line = substr(line, RSTART + RLENGTH)
-      }
-      if ($0 !~ /\\[ \t]*$/) inside = 0
-    }' "$api"
-}
-{ names_of PX_BOUND_ENTRIES; names_of PX_SERVER_TABLE_ENTRIES; } >"$tmp/maker"
-[ "$(wc -l <"$tmp/maker")" -eq 42 ] || fail "expected 42 names in $api, found $(wc -l <"$tmp/maker")"
-if [ "$maker_only" = --maker-only ]; then
-  sort "$tmp/maker" >"$tmp/expected"
-else
-  names_of PX_EXTRA_ENTRIES >"$tmp/extra"
-  [ "$(wc -l <"$tmp/extra")" -eq 2 ] || fail "expected 2 names of our own in $api, found $(wc -l <"$tmp/extra")"
-  sort "$tmp/maker" "$tmp/extra" >"$tmp/expected"
-fi
+printf '%s\n' "$@" | sort >"$tmp/expected"
 if ! diff -u "$tmp/expected" "$tmp/exported" >"$tmp/diff"; then
-  fail "export names differ from PX_ALL_ENTRIES and PX_EXTRA_ENTRIES (- missing, + extra):"
+  fail "export names differ from the ones expected (- missing, + extra):"
   sed -n '3,$p' "$tmp/diff"
 fi
 if grep -q '[@]' "$tmp/exported"; then fail "decorated exports: $(grep '[@]' "$tmp/exported" | tr '\n' ' ')"; fi
