@@ -32,15 +32,15 @@ constexpr std::chrono::seconds kGenerous{20};
 // More than loopback's socket buffers hold, so that a client that does not read leaves most of it unsent.
 constexpr std::size_t kBigBytes = 32u << 20;
 
-int connectTo(uint16_t port, bool blocking = true) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+int connectTo(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  if (r != 0 && !(errno == EINPROGRESS && !blocking)) {
+  if (r != 0) {
     ::close(fd);
     return -1;
   }
