@@ -15,9 +15,9 @@ bool namesFamily(const QString& listed, const QString& family) {
          listed.mid(family.size(), 2) == QLatin1String(" [");
 }
 
-}  // namespace
-
-QStringList installedFamilies(const QStringList& wanted) {
+// The families of `wanted` that this machine has, in their order; none when
+// it has none of them.
+QStringList installedOf(const QStringList& wanted) {
   const QStringList installed = QFontDatabase::families();
   QStringList found;
   for (const QString& family : wanted) {
@@ -28,15 +28,28 @@ QStringList installedFamilies(const QStringList& wanted) {
       }
     }
   }
+  return found;
+}
+
+QFont fontOf(const QStringList& families) {
+  QFont font(families.value(0));
+  font.setFamilies(families);
+  font.setStyleStrategy(QFont::PreferNoShaping);
+  return font;
+}
+
+}  // namespace
+
+QStringList installedFamilies(const QStringList& wanted) {
+  const QStringList found = installedOf(wanted);
   return found.isEmpty() ? wanted : found;
 }
 
-QFont windowFont(const QStringList& families) {
-  const QStringList chosen = installedFamilies(families);
-  QFont font(chosen.value(0));
-  font.setFamilies(chosen);
-  font.setStyleStrategy(QFont::PreferNoShaping);
-  return font;
+QFont windowFont(const QStringList& families) { return fontOf(installedFamilies(families)); }
+
+QFont faceOrStandInFont(const QString& face, const QStringList& standIns) {
+  if (!installedOf({face}).isEmpty()) return fontOf({face});
+  return windowFont(QStringList{face} + standIns);
 }
 
 QFont tahomaWindowFont() {

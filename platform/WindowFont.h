@@ -23,6 +23,12 @@ QStringList installedFamilies(const QStringList& wanted);
 // is the caller's.
 QFont windowFont(const QStringList& families);
 
+// A window font (as windowFont) of `face` alone where this machine has it;
+// where it has not, of the installed ones of `standIns`, faces of the same
+// kind that stand in for it (all the names, `face` first, when none is
+// installed).
+QFont faceOrStandInFont(const QString& face, const QStringList& standIns);
+
 // The font of Setcard's and Timecast's windows: Tahoma 11 pixels high, with a
 // face that also holds their CJK captions ("Noto Sans CJK SC"); where Tahoma
 // is not installed, that face alone. Both programs make it the application's

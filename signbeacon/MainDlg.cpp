@@ -36,19 +36,21 @@ namespace {
 constexpr int kDesignedWidths[kColumnCount] = {140, 132, 132, 148, 84, 50};
 constexpr int kDesignedClientWidth = 662;
 
-QFont pixelFont(const QStringList& families, int pixels) {
-  QFont font = platform::windowFont(families);
-  font.setPixelSize(pixels);
-  return font;
+// Each face the design names where the machine has it; where it has not
+// (Linux, Wine), installed faces of the same kind: for a family that is not
+// installed Qt would first search every face of the machine for a similar one.
+QFont songFont() { return platform::faceOrStandInFont(QStringLiteral(u"宋体"), {QStringLiteral("Noto Serif CJK SC")}); }
+QFont mingFont() {
+  return platform::faceOrStandInFont(QStringLiteral(u"細明體"), {QStringLiteral("Noto Serif CJK TC")});
+}
+QFont romanFont() {
+  return platform::faceOrStandInFont(QStringLiteral("Times New Roman"),
+                                     {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
 }
 
-// Each face the design names, then installed faces of the same kind for a
-// machine that lacks it (Linux, Wine): for a family that is not installed Qt
-// would first search every face of the machine for a similar one.
-QStringList songFaces() { return {QStringLiteral(u"宋体"), QStringLiteral("Noto Serif CJK SC")}; }
-QStringList mingFaces() { return {QStringLiteral(u"細明體"), QStringLiteral("Noto Serif CJK TC")}; }
-QStringList romanFaces() {
-  return {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
+QFont pixelFont(QFont font, int pixels) {
+  font.setPixelSize(pixels);
+  return font;
 }
 
 // The desktop's own font for a kind of widget, fixed so that the window's
@@ -61,12 +63,12 @@ QFont desktopFont(const QWidget* widget) {
 
 }  // namespace
 
-QFont designedMonitorFont() { return pixelFont(songFaces(), 12); }
+QFont designedMonitorFont() { return pixelFont(songFont(), 12); }
 
 QFont monitorFontForLanguage(const std::string& languageId) {
-  if (languageId == "0804") return pixelFont(songFaces(), 12);
-  if (languageId == "0C04" || languageId == "0404") return pixelFont(mingFaces(), 12);
-  QFont font = platform::windowFont(romanFaces());
+  if (languageId == "0804") return pixelFont(songFont(), 12);
+  if (languageId == "0C04" || languageId == "0404") return pixelFont(mingFont(), 12);
+  QFont font = romanFont();
   font.setPointSize(9);
   return font;
 }

@@ -58,6 +58,29 @@ class WindowFontTest : public QObject {
     QCOMPARE(platform::installedFamilies(wanted), expected);
   }
 
+  // A designed face where it is installed, and its stand-ins only where it is not.
+  void faceOrStandInFontNamesTheFaceAloneWhereItIsInstalled_data() {
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QStringList>("standIns");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("face installed, a stand-in too")
+        << installed_ << QStringList{secondInstalled_} << QStringList{installed_};
+    QTest::newRow("face missing: the installed stand-ins")
+        << missing_ << QStringList{alsoMissing_, secondInstalled_, installed_}
+        << QStringList{secondInstalled_, installed_};
+    QTest::newRow("face and stand-ins missing: all names, the face first")
+        << missing_ << QStringList{alsoMissing_} << QStringList{missing_, alsoMissing_};
+  }
+  void faceOrStandInFontNamesTheFaceAloneWhereItIsInstalled() {
+    QFETCH(QString, face);
+    QFETCH(QStringList, standIns);
+    QFETCH(QStringList, expected);
+    const QFont font = platform::faceOrStandInFont(face, standIns);
+    QCOMPARE(font.families(), expected);
+    QCOMPARE(font.family(), expected.value(0));
+    QVERIFY(font.styleStrategy() & QFont::PreferNoShaping);
+  }
+
   // With two named families, a character the first lacks comes from the
   // second, and one that neither holds from some other installed face: the
   // system's own fallbacks still follow the named ones, however late they are
